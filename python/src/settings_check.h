@@ -16,12 +16,16 @@ struct Options {
     int gate_db;
     int frames;
     std::string mode;
+    bool track;
+    double forget_s;
+    int max_talkers;
 };
 
 // The streaming core's defaults, with words where the options take words.
 Options default_options();
 
-// A StreamError names the option and what it takes. Channels and rate are the stream's to check.
+// A StreamError names the option and what it takes, or the option that needs track=True as the
+// tool's needs --track. Channels and rate, and tracking in delays mode, are the stream's to check.
 ssl_stream::StreamSettings checked_settings(int channels, int rate, const Options &options);
 
 } // namespace iaassl_py
