@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "array_shape.h"
+#include "track/array_shape.h"
 
 namespace ssl_stream {
 

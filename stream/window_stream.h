@@ -14,8 +14,8 @@
 #include "outcome.h"
 #include "ssl_library.h"
 #include "stream_settings.h"
-#include "talker.h"
-#include "talker_tracker.h"
+#include "track/talker.h"
+#include "track/talker_tracker.h"
 
 namespace ssl_stream {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "talker.h"
+#include "track/talker.h"
 #include "window_stream.h"
 
 namespace iaassl_py {

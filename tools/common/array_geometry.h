@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "array_shape.h"
+#include "track/array_shape.h"
 #include "stream_settings.h"
 
 namespace tools {

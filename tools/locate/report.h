@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "outcome.h"
-#include "talker.h"
+#include "track/talker.h"
 
 namespace tools {
 

@@ -8,7 +8,7 @@
 
 #include <iaassl.h>
 
-#include "talker_tracker.h"
+#include "track/talker_tracker.h"
 
 using namespace ssl_stream;
 

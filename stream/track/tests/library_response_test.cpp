@@ -6,7 +6,7 @@
 #include <ostream>
 #include <vector>
 
-#include "library_response.h"
+#include "track/library_response.h"
 #include "ssl_scene.h"
 #include "window_stream.h"
 
