@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include <talker.h>
+#include <track/talker.h>
 #include <window_stream.h>
 
 namespace iaassl_gst {
