@@ -1,30 +1,13 @@
 #include "settings_check.h"
 
-#include <cstdio>
-
-#include "stream_error.h"
+#include "option_check.h"
 
 namespace iaassl_py {
 
 namespace {
-std::string number_text(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.15g", v);
-    return text;
-}
+using ssl_stream::within;
 
-// Written so that NaN is out of every range.
-template <typename Number> Number within(const char *name, Number value, ssl_stream::OptionRange range) {
-    if (!(value >= range.lowest && value <= range.highest))
-        throw ssl_stream::StreamError(std::string(name) + ": value " + number_text(value) +
-                                      " not in range " + number_text(range.lowest) + " to " +
-                                      number_text(range.highest));
-    return value;
-}
-
-ssl_stream::StreamError needs_track(const char *name) {
-    return ssl_stream::StreamError(std::string(name) + " requires track=True");
-}
+ssl_stream::StreamError needs_track(const char *name) { return ssl_stream::needs_track(name, "track=True"); }
 
 // Tracker settings other than the defaults without tracking were surely meant to track.
 void tracker_options_need_track(const Options &options) {
