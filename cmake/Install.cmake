@@ -33,6 +33,25 @@ install(FILES ${PROJECT_BINARY_DIR}/packaging/iaasslConfig.cmake
               ${PROJECT_BINARY_DIR}/packaging/iaasslConfigVersion.cmake
         DESTINATION ${IAASSL_CMAKE_DIR})
 
+# The C API over the streaming core, a package of its own: pkg-config iaassl-stream and the CMake
+# package iaassl-stream.
+get_target_property(IAASSL_STREAM_VERSION iaassl_stream VERSION)
+set(IAASSL_STREAM_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/iaassl-stream)
+install(TARGETS iaassl_stream EXPORT iaassl-streamTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES capi/include/iaassl_stream.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+configure_file(packaging/iaassl-stream.pc.in ${PROJECT_BINARY_DIR}/packaging/iaassl-stream.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/iaassl-stream.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(EXPORT iaassl-streamTargets NAMESPACE iaassl:: DESTINATION ${IAASSL_STREAM_CMAKE_DIR})
+configure_package_config_file(packaging/iaassl-streamConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/packaging/iaassl-streamConfig.cmake INSTALL_DESTINATION ${IAASSL_STREAM_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/packaging/iaassl-streamConfigVersion.cmake
+  VERSION ${IAASSL_STREAM_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/iaassl-streamConfig.cmake
+              ${PROJECT_BINARY_DIR}/packaging/iaassl-streamConfigVersion.cmake
+        DESTINATION ${IAASSL_STREAM_CMAKE_DIR})
+
 set(install_test_flags "")
 if(SANITIZE)
   # A sanitized library needs its runtime loaded first, by the program that uses it.

@@ -78,9 +78,9 @@ void give_defaults(const Core &core, C &c, const NumberField<Number> (&fields)[N
 
 C known_part(const C &caller) {
     if (caller.size < kFirstSize || caller.size > sizeof(C))
-        throw ssl_stream::StreamError("size: " + std::to_string(caller.size) + " is not the size of " +
-                                      "IaaSslStreamSettings (" + std::to_string(sizeof(C)) +
-                                      "): start with iaassl_stream_settings_init");
+        throw ssl_stream::StreamError("size: " + std::to_string(caller.size) +
+                                      " is no size of IaaSslStreamSettings this library knows: fill "
+                                      "the settings with iaassl_stream_settings_init");
     C settings = default_settings();
     std::memcpy(&settings, &caller, std::min(caller.size, sizeof(C)));
     return settings;

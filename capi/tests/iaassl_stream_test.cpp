@@ -13,7 +13,8 @@
 #include "window_stream.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's own count of the heap, which mallinfo2 does not see; GCC ships no header for it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace {
@@ -147,8 +148,7 @@ TEST(IaaSslStreamTest, RefusalsSayWhy) {
         {[](IaaSslStreamSettings &s) { s.geometry = 7; },
          "geometry: 7 not in {IAASSL_LINEAR, IAASSL_CIRCULAR}"},
         {[](IaaSslStreamSettings &s) { s.track = 1, s.mode = IAASSL_DELAYS; }, "tracking talkers needs the direction mode"},
-        {[](IaaSslStreamSettings &s) { s.size = 8; },
-         "size: 8 is not the size of IaaSslStreamSettings"},
+        {[](IaaSslStreamSettings &s) { s.size = 8; }, "size: 8 is no size of IaaSslStreamSettings"},
     };
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
