@@ -33,6 +33,8 @@ std::vector<std::string> columns_for(const LocateOptions &options, const Localis
     if (input.live())
         for (auto &c : live_columns(input.can_overrun())) columns.push_back(std::move(c));
     if (options.track) columns.push_back(kTalkersColumn);
+    if (!options.framing.picture.empty())
+        for (auto &c : framing_columns()) columns.push_back(std::move(c));
     return columns;
 }
 
