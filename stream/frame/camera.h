@@ -26,6 +26,8 @@ struct Camera {
 
 // The horizontal field of view a rectilinear lens may have: wider is no longer rectilinear.
 constexpr OptionRange kFovDeg{10, 170};
+// Once round either way: the array turned any way against the lens.
+constexpr OptionRange kArrayOffsetDeg{-360, 360};
 
 // The picture column, in pixels, where a talker at the library's `angle_deg` stands: positive
 // angles on the left. Beyond a rectilinear lens's view, the nearer edge.

@@ -43,10 +43,8 @@ void add_framing_options(CLI::App &app, FramingOptions &options, CLI::Option *tr
                 ->capture_default_str());
     framing(add_number(app, "--fov", options.camera.fov_deg, ssl_stream::kFovDeg,
                        "Horizontal field of view of a rectilinear lens, degrees"));
-    framing(app.add_option("--array-offset", options.camera.array_offset_deg,
-                           "The array's angle that looks along the lens's axis, degrees")
-                ->check(finite_number())
-                ->capture_default_str());
+    framing(add_number(app, "--array-offset", options.camera.array_offset_deg, ssl_stream::kArrayOffsetDeg,
+                       "The array's angle that looks along the lens's axis, degrees"));
     framing(app.add_flag("--mirror", options.camera.mirror, "Microphone 0 is on the picture's right"));
     framing(add_number(app, "--max-zoom", options.rules.max_zoom, ssl_stream::kMaxZoom,
                        "How far the speaker shot zooms in"));
