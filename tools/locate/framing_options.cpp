@@ -57,7 +57,7 @@ void add_framing_options(CLI::App &app, FramingOptions &options, CLI::Option *tr
                        "Seconds with no one holding the floor before everyone known is shown"));
 }
 
-std::optional<ssl_stream::FramingDirector> framing_director(const FramingOptions &options) {
+std::optional<ssl_stream::Camera> framing_camera(const FramingOptions &options) {
     if (options.picture.empty()) return std::nullopt;
     std::smatch m;
     std::regex_match(options.picture, m, picture_pattern());
@@ -65,7 +65,13 @@ std::optional<ssl_stream::FramingDirector> framing_director(const FramingOptions
     camera.width = std::stoi(m[1]);
     camera.height = std::stoi(m[2]);
     camera.lens = ssl_stream::parse_lens(options.lens);
-    return ssl_stream::FramingDirector(camera, options.rules, double(camera.width) / camera.height);
+    return camera;
+}
+
+std::optional<ssl_stream::FramingDirector> framing_director(const FramingOptions &options) {
+    const auto camera = framing_camera(options);
+    if (!camera) return std::nullopt;
+    return ssl_stream::FramingDirector(*camera, options.rules, double(camera->width) / camera->height);
 }
 
 } // namespace tools

@@ -22,6 +22,8 @@ struct FramingOptions {
 // Every framing option needs `track` and, but for --frame itself, --frame.
 void add_framing_options(CLI::App &app, FramingOptions &options, CLI::Option *track);
 
+// The camera of the options, with the picture's size; none without --frame.
+std::optional<ssl_stream::Camera> framing_camera(const FramingOptions &options);
 // The director for the options, none without --frame. Its crops keep the picture's own shape.
 std::optional<ssl_stream::FramingDirector> framing_director(const FramingOptions &options);
 
