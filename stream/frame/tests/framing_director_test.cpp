@@ -103,6 +103,29 @@ TEST(FramingDirector, SilenceWidensToTheGroupThenTheRoom) {
     EXPECT_EQ(m.now().crop, (Crop{0, 0, 3840, 2160}));
 }
 
+TEST(FramingDirector, ANewSpeakerWaitsForTheHoldAndTwoAtOnceShareAShot) {
+    FramingRules rules;
+    rules.reaction_s = 1;
+    rules.hold_s = 6;
+    Meeting m({}, rules);
+    m.seat(1, 30);
+    m.seat(2, -30);
+    m.talk(1, 1.1);
+    const double framed = m.time() - kWindowS;
+    EXPECT_EQ(m.now().ids, std::vector<int>{1});
+    m.talk(2, framed + rules.hold_s - m.time() - 0.3);
+    EXPECT_EQ(m.now().ids, std::vector<int>{1});
+    m.talk(2, 0.6);
+    EXPECT_EQ(m.now().ids, std::vector<int>{2});
+    rules.hold_s = 0;
+    Meeting both({}, rules);
+    both.seat(1, 30);
+    both.seat(2, -30);
+    both.talk(0, 1);
+    for (int w = 0; w < 8; ++w) both.talk(w % 2 ? 1 : 2, 0.256); // both heard in every second
+    EXPECT_EQ(both.now().shot, Shot::pair);
+}
+
 TEST(FramingDirector, FollowsAWalkingTalkerWithAPanAndIgnoresJitter) {
     Meeting m;
     m.seat(1, -10);
