@@ -36,8 +36,9 @@ def pipelines(recording, frames):
     width, height = SOURCE.split("x")
     out_width, out_height = OUTPUT.split("x")
     audio = f"filesrc location={recording} ! wavparse ! iaassllocate name=loc track=true ! fakesink sync=true"
-    video = (f"videotestsrc num-buffers={frames} pattern=smpte ! "
-             f"video/x-raw,format=I420,width={width},height={height},framerate={FPS}/1")
+    # One picture made, then the same buffer again and again: the pictures cost next to nothing.
+    video = (f"videotestsrc num-buffers=1 pattern=smpte ! video/x-raw,format=I420,width={width},height={height} ! "
+             f"imagefreeze num-buffers={frames} ! video/x-raw,framerate={FPS}/1")
     out = f"video/x-raw,width={out_width},height={out_height} ! fakesink sync=true"
     return {"bare": f"{audio} {video} ! fakesink sync=true",
             "videoscale": f"{audio} {video} ! videoscale ! {out}",
