@@ -50,6 +50,8 @@ struct FrameState {
     // The streaming thread's own.
     FrameSettings settings;
     std::shared_ptr<const iaassl_gst::TalkerLog> talkers;
+    Camera camera; // of the negotiated input
+    double aspect = 1;
     std::optional<ssl_stream::FramingDirector> director;
     GstClockTime fed_until = GST_CLOCK_TIME_NONE; // running time of the last window the director has
     std::unique_ptr<GstVideoConverter, ConverterFree> converter;
@@ -248,13 +250,13 @@ GstCaps *fixate_caps(GstBaseTransform *, GstPadDirection, GstCaps *caps, GstCaps
 
 gboolean set_info(GstVideoFilter *filter, GstCaps *, GstVideoInfo *in_info, GstCaps *, GstVideoInfo *out_info) {
     FrameState &state = state_of(filter);
-    Camera camera = state.settings.camera;
-    camera.width = GST_VIDEO_INFO_WIDTH(in_info);
-    camera.height = GST_VIDEO_INFO_HEIGHT(in_info);
+    state.camera = state.settings.camera;
+    state.camera.width = GST_VIDEO_INFO_WIDTH(in_info);
+    state.camera.height = GST_VIDEO_INFO_HEIGHT(in_info);
     // The pixels keep their shape: the crop has the output's shape in pixels.
-    const double aspect = double(GST_VIDEO_INFO_WIDTH(out_info)) / GST_VIDEO_INFO_HEIGHT(out_info);
+    state.aspect = double(GST_VIDEO_INFO_WIDTH(out_info)) / GST_VIDEO_INFO_HEIGHT(out_info);
     try {
-        state.director.emplace(camera, state.settings.rules, aspect);
+        state.director.emplace(state.camera, state.settings.rules, state.aspect);
     } catch (const ssl_stream::StreamError &e) {
         GST_ELEMENT_ERROR(filter, LIBRARY, SETTINGS, ("%s", e.what()), (nullptr));
         return FALSE;
@@ -285,6 +287,11 @@ Framing frame_at(GstBaseTransform *trans, GstBuffer *buffer) {
                                      ? gst_segment_to_running_time(&trans->segment, GST_FORMAT_TIME, pts)
                                      : GST_CLOCK_TIME_NONE;
     if (!GST_CLOCK_TIME_IS_VALID(running)) return state.director->at(seconds(state.fed_until));
+    // Running time gone back (a seek, a new segment): a new run of the meeting, framed afresh.
+    if (GST_CLOCK_TIME_IS_VALID(state.fed_until) && running < state.fed_until) {
+        state.director.emplace(state.camera, state.settings.rules, state.aspect);
+        state.fed_until = GST_CLOCK_TIME_NONE;
+    }
     for (const auto &window : state.talkers->between(state.fed_until, running)) {
         state.director->add_window(seconds(window.running_end), window.talkers);
         state.fed_until = window.running_end;
