@@ -54,18 +54,20 @@ void FramingDirector::add_window(double time_s, const std::vector<Talker> &talke
     hear(time_s, talkers);
     const auto plan = wanted(time_s);
     if (!plan) return;
-    if (same_shot(*plan)) {
-        // The same people: follow them only once they have moved well off, never the tracker's jitter.
-        const View &now = move_.target();
-        const double drift = kDriftShare * now.width;
-        if (std::abs(plan->view.centre - now.centre) <= drift && std::abs(plan->view.width - now.width) <= drift)
-            return;
-        shot_.ids = plan->ids;
-        move_ = ViewMove(move_.at(time_s), plan->view, time_s, camera_.width);
-        shot_.view = plan->view;
-        return;
-    }
-    if (time_s - shot_since_s_ >= rules_.hold_s) take(*plan, time_s);
+    if (same_shot(*plan))
+        follow(*plan, time_s);
+    else if (time_s - shot_since_s_ >= rules_.hold_s)
+        take(*plan, time_s);
+}
+
+// The same people: followed only once they have moved well off, never for the tracker's jitter.
+void FramingDirector::follow(const Plan &plan, double time_s) {
+    shot_.ids = plan.ids; // a group may gain or lose someone without moving
+    const View &now = move_.target();
+    const double drift = kDriftShare * now.width;
+    if (std::abs(plan.view.centre - now.centre) <= drift && std::abs(plan.view.width - now.width) <= drift) return;
+    move_ = ViewMove(move_.at(time_s), plan.view, time_s, camera_.width);
+    shot_.view = plan.view;
 }
 
 Framing FramingDirector::at(double time_s) const {

@@ -65,6 +65,7 @@ private:
     Plan framing_of(Shot shot, std::vector<int> ids) const;
     double x_of(int id) const;
     bool same_shot(const Plan &plan) const;
+    void follow(const Plan &plan, double time_s);
     void take(const Plan &plan, double time_s);
 
     Camera camera_;
