@@ -12,6 +12,7 @@
 #include "locate_caps.h"
 #include "locate_enums.h"
 #include "row_message.h"
+#include "sent_caps.h"
 #include "window_clock.h"
 
 GST_DEBUG_CATEGORY_STATIC(iaassl_locate_debug);
@@ -42,6 +43,8 @@ struct LocateState {
     std::unique_ptr<ssl_stream::WindowStream> stream;
     std::optional<iaassl_gst::WindowClock> clock;
     std::unique_ptr<GstCaps, CapsUnref> refused_caps;
+    // Written by the streaming thread, read by any.
+    std::shared_ptr<iaassl_gst::TalkerLog> talker_log = std::make_shared<iaassl_gst::TalkerLog>();
 };
 
 } // namespace
@@ -268,16 +271,9 @@ gboolean accept_caps(GstBaseTransform *trans, GstPadDirection direction, GstCaps
     return accepted;
 }
 
-// Caps sent are caps upstream has settled on: refused, negotiation has failed, and the pad turns
-// the event away before any element code sees it, so the refusal is said here, just before.
-GstPadProbeReturn refuse_sent_caps(GstPad *sinkpad, GstPadProbeInfo *info, gpointer element) {
-    GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
-    if (GST_EVENT_TYPE(event) != GST_EVENT_CAPS) return GST_PAD_PROBE_OK;
-    GstCaps *caps = nullptr;
-    gst_event_parse_caps(event, &caps);
-    if (!gst_pad_query_accept_caps(sinkpad, caps) && first_refusal(element, caps))
+void refuse_caps(gpointer element, GstCaps *caps) {
+    if (first_refusal(element, caps))
         GST_ELEMENT_ERROR(element, CORE, NEGOTIATION, ("%s", iaassl_gst::refusal_message(caps).c_str()), (nullptr));
-    return GST_PAD_PROBE_OK;
 }
 
 // A flush or a gap: the audio that comes next does not go on from what came before.
@@ -312,6 +308,15 @@ void post_row(GstBaseTransform *trans, const ssl_stream::StreamRow &row) {
     if (settings.track) post_structure(trans, iaassl_gst::talkers_structure(row.talkers, times));
 }
 
+// Logged whether or not messages are posted: an iaasslframe follows the talkers all the same.
+void log_talkers(GstBaseTransform *trans, const ssl_stream::StreamRow &row) {
+    const LocateState &state = state_of(trans);
+    if (!state.stream->settings().track) return;
+    const GstClockTime end = state.clock->time_of(row.start_sample + state.stream->samples_per_row());
+    const GstClockTime running_end = segment_time(trans->segment, end, gst_segment_to_running_time);
+    if (GST_CLOCK_TIME_IS_VALID(running_end)) state.talker_log->add(running_end, row.talkers);
+}
+
 // Breaks the stream's continuity where the buffer does not go on from the audio before it, so
 // that no window spans missing audio; the talkers are still where they were.
 void follow_continuity(LocateState &state, GstBuffer *buffer) {
@@ -336,7 +341,10 @@ GstFlowReturn feed_buffer(GstBaseTransform *trans, GstBuffer *buffer) {
     }
     const auto frames = map.size / static_cast<gsize>(GST_AUDIO_FILTER_BPF(self));
     stream.feed(reinterpret_cast<const std::int16_t *>(map.data), frames,
-                [trans](const ssl_stream::StreamRow &row) { post_row(trans, row); });
+                [trans](const ssl_stream::StreamRow &row) {
+                    post_row(trans, row);
+                    log_talkers(trans, row);
+                });
     gst_buffer_unmap(buffer, &map);
     return GST_FLOW_OK;
 }
@@ -379,6 +387,7 @@ gboolean stop(GstBaseTransform *trans) {
     state.clock.reset();
     // A pipeline started again with the same caps hears the refusal again.
     state.refused_caps.reset();
+    state.talker_log->clear();
     return TRUE;
 }
 
@@ -388,6 +397,10 @@ void finalize(GObject *object) {
 }
 
 } // namespace
+
+std::shared_ptr<const iaassl_gst::TalkerLog> iaassl_locate_talker_log(GstIaasslLocate *locate) {
+    return locate->state->talker_log;
+}
 
 static void gst_iaassl_locate_class_init(GstIaasslLocateClass *klass) {
     GST_DEBUG_CATEGORY_INIT(iaassl_locate_debug, "iaassllocate", 0, "sound source localisation");
@@ -418,6 +431,5 @@ static void gst_iaassl_locate_class_init(GstIaasslLocateClass *klass) {
 
 static void gst_iaassl_locate_init(GstIaasslLocate *self) {
     self->state = new LocateState;
-    gst_pad_add_probe(GST_BASE_TRANSFORM_SINK_PAD(self), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, refuse_sent_caps, self,
-                      nullptr);
+    iaassl_gst::watch_sent_caps(GST_BASE_TRANSFORM_SINK_PAD(self), self, refuse_caps);
 }

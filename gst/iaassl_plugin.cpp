@@ -1,11 +1,13 @@
-// The plugin iaassl: its one element, iaassllocate.
+// The plugin iaassl: iaassllocate, and iaasslframe that follows its talkers.
 #include <gst/gst.h>
 
+#include "iaassl_frame.h"
 #include "iaassl_locate.h"
 
 namespace {
 gboolean plugin_init(GstPlugin *plugin) {
-    return gst_element_register(plugin, "iaassllocate", GST_RANK_NONE, GST_TYPE_IAASSL_LOCATE);
+    return gst_element_register(plugin, "iaassllocate", GST_RANK_NONE, GST_TYPE_IAASSL_LOCATE) &&
+           gst_element_register(plugin, "iaasslframe", GST_RANK_NONE, GST_TYPE_IAASSL_FRAME);
 }
 } // namespace
 

@@ -2,9 +2,11 @@
 #ifndef TOOLS_LIVE_VIEW_PAGE_H
 #define TOOLS_LIVE_VIEW_PAGE_H
 
+#include <optional>
 #include <string>
 
 #include "array_geometry.h"
+#include "frame/camera.h"
 
 namespace tools {
 
@@ -14,6 +16,8 @@ struct LiveViewSetup {
     int microphones = 4;
     double spacing_cm = 5.0;
     double row_seconds = 0;
+    // When framing: the picture the crops are of, and where each angle stands in it.
+    std::optional<ssl_stream::Camera> camera;
 };
 
 // Rows of audio time the page's trace shows.

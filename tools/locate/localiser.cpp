@@ -26,7 +26,14 @@ ssl_stream::StreamSettings stream_settings(const LocateOptions &options, int cha
 Localiser::Localiser(const LocateOptions &options, int channels, int sample_rate)
     // No receiver: the library's notes are dropped, and standard output holds the results alone.
     : stream_(stream_settings(options, channels, sample_rate), ssl_stream::NoteReceiver()),
-      frame_(static_cast<std::size_t>(kFrameSamples * channels)) {}
+      director_(framing_director(options.framing)), frame_(static_cast<std::size_t>(kFrameSamples * channels)) {}
+
+// The talkers are known once the window's last sample is in: the crop is the one at that time.
+ssl_stream::Framing Localiser::framed(const ssl_stream::StreamRow &row, int sample_rate) {
+    const double end_s = static_cast<double>(row.start_sample + stream_.samples_per_row()) / sample_rate;
+    director_->add_window(end_s, row.talkers);
+    return director_->at(end_s);
+}
 
 RunTally Localiser::run(SampleSource &input, ReportWriter &writer, std::int64_t max_samples,
                         const RunHooks &hooks) {
@@ -42,11 +49,14 @@ RunTally Localiser::run(SampleSource &input, ReportWriter &writer, std::int64_t 
                              input.can_overrun() ? std::optional<int>(overruns_in_row) : std::nullopt};
         hooks.before_row();
         const double time_s = static_cast<double>(r.start_sample) / sample_rate;
-        if (delays_mode)
+        if (delays_mode) {
             writer.row(DelayRow{time_s, r.delays, live});
-        else
-            writer.row(DirectionRow{time_s, r.outcome, r.angle, live,
-                                    tracking ? std::optional(r.talkers) : std::nullopt});
+        } else {
+            DirectionRow row{time_s, r.outcome, r.angle, live,
+                             tracking ? std::optional(r.talkers) : std::nullopt, std::nullopt};
+            if (director_) row.framing = framed(r, sample_rate);
+            writer.row(row);
+        }
         ++tally.rows;
         overruns_in_row = 0;
         hooks.after_row(static_cast<double>(tally.samples) / sample_rate);

@@ -46,7 +46,10 @@ public:
                  const RunHooks &hooks);
 
 private:
+    ssl_stream::Framing framed(const ssl_stream::StreamRow &row, int sample_rate);
+
     ssl_stream::WindowStream stream_;
+    std::optional<ssl_stream::FramingDirector> director_;
     std::vector<std::int16_t> frame_;
 };
 

@@ -33,6 +33,8 @@ std::vector<std::string> columns_for(const LocateOptions &options, const Localis
     if (input.live())
         for (auto &c : live_columns(input.can_overrun())) columns.push_back(std::move(c));
     if (options.track) columns.push_back(kTalkersColumn);
+    if (!options.framing.picture.empty())
+        for (auto &c : framing_columns()) columns.push_back(std::move(c));
     return columns;
 }
 
@@ -57,7 +59,7 @@ std::unique_ptr<LiveViewServer> start_live_view(const LocateOptions &options, co
                                                 const SampleSource &input) {
     const double row_seconds = static_cast<double>(localiser.samples_per_row()) / input.sample_rate();
     const LiveViewSetup setup{input_name(options), parse_shape(options.array.geometry), input.channels(),
-                              options.array.spacing_cm, row_seconds};
+                              options.array.spacing_cm, row_seconds, framing_camera(options.framing)};
     const auto history_rows = static_cast<std::size_t>(std::ceil(kLiveViewHistorySeconds / row_seconds));
     const ServeAddress address = parse_serve_address(options.serve);
     ViewAccess access{address.host, address.port, options.serve_hosts,

@@ -55,6 +55,7 @@ void add_locate_options(CLI::App &app, LocateOptions &options) {
         ->check(CLI::Range(ssl_stream::kMaxTalkers.lowest, ssl_stream::kMaxTalkers.highest))
         ->needs(track)
         ->capture_default_str();
+    add_framing_options(app, options.framing, track);
     auto *serve = app.add_option("--serve", options.serve,
                                  "Also show the directions live in a browser at [ADDR:]PORT (ADDR "
                                  "127.0.0.1 unless given; 0.0.0.0 for every network, with a token)");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "framing_options.h"
 #include "stream_settings.h"
 
 namespace tools {
@@ -31,6 +32,7 @@ struct LocateOptions {
     bool track = false;
     double forget_s = ssl_stream::StreamSettings{}.forget_s;
     int max_talkers = ssl_stream::StreamSettings{}.max_talkers;
+    FramingOptions framing;
     std::string serve;
     std::vector<std::string> serve_hosts;
     std::string serve_token_file;

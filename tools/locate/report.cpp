@@ -25,6 +25,8 @@ std::vector<std::string> live_columns(bool with_overruns) {
     return {"capture_time"};
 }
 
+std::vector<std::string> framing_columns() { return {"x", "y", "width", "height", "shot", "ids"}; }
+
 namespace {
 
 using Cells = std::vector<std::string>;
@@ -64,6 +66,12 @@ std::string talkers_text(const std::vector<ssl_stream::Talker> &talkers) {
     return text;
 }
 
+std::string ids_text(const std::vector<int> &ids, const std::string &none) {
+    std::string text;
+    for (int id : ids) text += (text.empty() ? "" : " ") + std::to_string(id);
+    return text.empty() ? none : text;
+}
+
 Json talkers_json(const std::vector<ssl_stream::Talker> &talkers) {
     Json list = Json::array();
     for (const auto &t : talkers)
@@ -82,6 +90,7 @@ public:
                     optional_text(r.angle, none_)};
         add_live(cells, r.live);
         if (r.talkers) cells.push_back(talkers_text(*r.talkers));
+        if (r.framing) add_framing(cells, *r.framing);
         put(out_, line(cells));
     }
     void row(const DelayRow &r) override {
@@ -101,6 +110,11 @@ private:
         if (!live) return;
         cells.push_back(live->capture_time);
         if (live->overruns) cells.push_back(std::to_string(*live->overruns));
+    }
+    void add_framing(Cells &cells, const ssl_stream::Framing &f) const {
+        for (int v : {f.crop.x, f.crop.y, f.crop.width, f.crop.height}) cells.push_back(std::to_string(v));
+        cells.push_back(ssl_stream::shot_word(f.shot));
+        cells.push_back(ids_text(f.ids, none_));
     }
 
     std::string none_;
@@ -158,6 +172,7 @@ public:
         o[columns_[2]] = optional_json(r.angle);
         add_live(o, 3, r.live);
         if (r.talkers) o[kTalkersColumn] = talkers_json(*r.talkers);
+        if (r.framing) add_framing(o, *r.framing);
         object(o);
     }
     void row(const DelayRow &r) override {
@@ -176,6 +191,13 @@ private:
         if (!live) return;
         o[columns_[column]] = live->capture_time;
         if (live->overruns) o[columns_[column + 1]] = *live->overruns;
+    }
+    static void add_framing(Json &o, const ssl_stream::Framing &f) {
+        const auto names = framing_columns();
+        const int values[] = {f.crop.x, f.crop.y, f.crop.width, f.crop.height};
+        for (std::size_t i = 0; i < std::size(values); ++i) o[names[i]] = values[i];
+        o[names[4]] = ssl_stream::shot_word(f.shot);
+        o[names[5]] = f.ids;
     }
 
     Cells columns_;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/framing_director.h"
 #include "outcome.h"
 #include "track/talker.h"
 
@@ -31,6 +32,8 @@ struct DirectionRow {
     std::optional<LiveStamp> live;
     // When tracking: the known talkers, in id order (perhaps none).
     std::optional<std::vector<ssl_stream::Talker>> talkers;
+    // When framing: the crop at the window's end, its shot and whom it shows.
+    std::optional<ssl_stream::Framing> framing;
 };
 
 // One delay per pair; empty where the library rejected the frame.
@@ -63,6 +66,8 @@ std::vector<std::string> direction_columns();
 std::vector<std::string> delay_columns(int pairs);
 std::vector<std::string> live_columns(bool with_overruns);
 constexpr const char *kTalkersColumn = "talkers";
+// The crop's columns, after the talkers, in the order the framing's objects hold them.
+std::vector<std::string> framing_columns();
 
 } // namespace tools
 

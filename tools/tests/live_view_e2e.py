@@ -167,6 +167,14 @@ class LiveView(ToolTest):
         self.assertEqual([data for name, data in events_of(late.read().decode()) if name == "message"],
                          missed + out.decode().splitlines())
 
+    def test_a_framing_run_tells_the_page_where_the_camera_sees_each_angle(self):
+        proc, port = start_serving("--format", "jsonl", "--track", "--frame", "1280x720", "--mirror", header=self.header)
+        picture = json.loads(re.search(r"const CONFIG = (\{.*?\});", get(port, "/")[2]).group(1))["picture"]
+        proc.communicate(self.samples, timeout=300)
+        self.assertEqual((picture["width"], picture["height"], len(picture["x_by_degree"])), (1280, 720, 181))
+        # Mirrored: +45 degrees at the right edge, -45 at the left, -90..-45 held at the edge.
+        self.assertEqual([picture["x_by_degree"][a + 90] for a in (-90, -45, 0, 45)], [0, 0, 640, 1280])
+
     def test_viewers_beyond_sixteen_or_an_address_share_are_turned_away_and_a_signal_ends_every_stream(self):
         proc, port = start_serving("--raw-rate", 16000, "--raw-channels", 4, "--format", "csv")
         sources = [f"127.0.0.{10 + i // PER_ADDRESS}" for i in range(MAX_VIEWERS)]

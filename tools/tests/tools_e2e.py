@@ -404,6 +404,25 @@ class Output(ToolTest):
         self.assertEqual([(list(o)[-2:], talkers_of_object(o)) for o in live],
                          [(["capture_time", "talkers"], known) for known in talkers])
 
+    def test_framed_rows_show_each_speaker_on_their_side_in_every_form(self):
+        wav = self.scene("meeting.wav", *MEETING)
+        framing = ["--track", "--frame", "1280x720", "--reaction", 1, "--hold", 1]
+        rows = csv_rows(run(LOCATE, wav, *framing, "--format", "csv").stdout)
+        objects = [json.loads(line) for line in run(LOCATE, wav, *framing, "--format", "jsonl").stdout.splitlines()]
+        self.assertEqual([list(o)[-7:] for o in objects], [["talkers", "x", "y", "width", "height", "shot", "ids"]] * len(rows))
+        self.assertEqual([[str(o[c]) for c in ("x", "y", "width", "height", "shot")] + [" ".join(map(str, o["ids"]))]
+                          for o in objects], [[r[c] for c in ("x", "y", "width", "height", "shot", "ids")] for r in rows])
+        self.assertEqual((objects[0]["shot"], objects[0]["width"]), ("room", 1280))
+        sides = {}
+        for o in objects:
+            self.assertTrue(0 <= o["x"] <= 1280 - o["width"] and 0 <= o["y"] <= 720 - o["height"], o)
+            self.assertEqual(o["width"] * 9, o["height"] * 16)
+            if o["shot"] == "speaker":
+                angle = next(t["angle"] for t in o["talkers"] if t["id"] == o["ids"][0])
+                sides[round(angle, -1)] = "right" if o["x"] + o["width"] == 1280 else "left" if o["x"] == 0 else o
+        # Positive angles on the picture's left, microphone 0's side.
+        self.assertEqual(sides, {-50: "right", 30: "left"})
+
     def test_a_result_that_cannot_be_written_is_an_error(self):
         wav = self.scene("full.wav", "--duration", 1)
         for form in ("table", "csv", "json", "jsonl"):
@@ -519,6 +538,14 @@ class BadInput(ToolTest):
             self.assert_refused([wav, option, value], option, "requires --track")
         for option, value in (("--forget", 0.01), ("--forget", "nan"), ("--max-talkers", 17), ("--max-talkers", 0)):
             self.assert_refused([wav, "--track", option, value], option)
+
+    def test_framing_options_that_mean_nothing(self):
+        wav = self.scene("ok.wav", "--duration", 0.5)
+        self.assert_refused([wav, "--frame", "640x360"], "--frame", "requires --track")
+        self.assert_refused([wav, "--track", "--hold", 2], "--hold", "requires --frame")
+        for picture in ("640", "0x360", "640x1", "-640x360", "640x360x2"):
+            self.assert_refused([wav, "--track", "--frame", picture], "WIDTHxHEIGHT")
+        self.assert_refused([wav, "--track", "--frame", "640x360", "--max-zoom", 0.5], "--max-zoom")
 
     def test_requests_the_recording_cannot_meet(self):
         two = self.scene("two.wav", "--mics", 2, "--duration", 0.5)
