@@ -3,11 +3,15 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 
 #include "fractional_delay.h"
 #include "meeting.h"
+#include "partitioned_convolver.h"
 #include "renderer.h"
 #include "room.h"
+#include "room_response.h"
+#include "simulate.h"
 #include "sound_file.h"
 #include "source_signal.h"
 #include "tool_error.h"
@@ -218,4 +222,99 @@ TEST(Meeting, TimesAreIntervalsInOrderThatNeverOverlap) {
     EXPECT_EQ(parse_talkers({"noise", "-50", "0-1", "a.wav", "30", "1-2"})[0].angle_deg, -50.0);
     EXPECT_THROW(parse_talkers({"noise", "nan", "0-1"}), ToolError);
     EXPECT_EQ(meeting_end_s(parse_talkers({"noise", "0", "0-4", "noise", "0", "1-2"})), 4.0);
+}
+
+TEST(PartitionedConvolver, MatchesADirectConvolutionAcrossPartitions) {
+    const std::size_t n = 5 * PartitionedConvolver::kBlock, taps = 2500;
+    std::vector<float> x(n), h0(taps), h1(taps);
+    WhiteNoise(4).fill(x.data(), n);
+    WhiteNoise(5).fill(h0.data(), taps);
+    WhiteNoise(6).fill(h1.data(), taps);
+    PartitionedConvolver convolver(2, taps);
+    convolver.set_responses({h0, h1});
+    std::vector<float> out(2 * n, 0.0f);
+    for (std::size_t at = 0; at < n; at += PartitionedConvolver::kBlock)
+        convolver.add_next(&x[at], &out[2 * at]);
+    for (std::size_t i : {std::size_t{0}, std::size_t{1500}, n - 1}) {
+        double y0 = 0, y1 = 0;
+        for (std::size_t m = 0; m < taps && m <= i; ++m) {
+            y0 += static_cast<double>(h0[m]) * x[i - m];
+            y1 += static_cast<double>(h1[m]) * x[i - m];
+        }
+        EXPECT_NEAR(out[2 * i], y0, 2e-3 * std::sqrt(taps)) << i;
+        EXPECT_NEAR(out[2 * i + 1], y1, 2e-3 * std::sqrt(taps)) << i;
+    }
+}
+
+namespace {
+const Vec3 kRoomSize{6, 5, 3};
+const Vec3 kCentre{2.4, 2.25, 1.2};
+
+std::vector<Vec3> line_in_room() {
+    std::vector<Vec3> mics;
+    for (const Vec3 &m : mic_positions({ArrayShape::linear, 0.05, 4})) mics.push_back(kCentre + m);
+    return mics;
+}
+} // namespace
+
+// Schroeder's backward integral, fitted from -5 to -25 dB: the time it takes to fall 60 dB.
+TEST(RoomResponse, DecaysAtTheAskedReverberationTime) {
+    const int rate = 16000;
+    for (double rt60 : {0.3, 0.7}) {
+        const RoomResponse room({kRoomSize, rt60}, line_in_room(), 343.0, rate, 2.0, 7);
+        std::vector<std::vector<float>> h;
+        room.responses(kCentre + 2.0 * direction_of(30), h);
+        std::vector<double> remaining(h[0].size() + 1, 0.0);
+        for (std::size_t n = h[0].size(); n-- > 0;)
+            remaining[n] = remaining[n + 1] + static_cast<double>(h[0][n]) * h[0][n];
+        const auto crossing = [&](double db) {
+            std::size_t n = 0;
+            while (10 * std::log10(remaining[n] / remaining[0]) > db) ++n;
+            return static_cast<double>(n) / rate;
+        };
+        const double measured = 3.0 * (crossing(-25) - crossing(-5));
+        EXPECT_NEAR(measured, rt60, 0.2 * rt60);
+    }
+}
+
+// A source 30 cm away: each microphone hears it over its own path, later and weaker the
+// farther it is, as a spherical wave.
+TEST(RoomResponse, DirectSoundOverEachMicrophonesOwnPath) {
+    const int rate = 16000;
+    const double c = 343.0;
+    const std::vector<Vec3> mics = line_in_room();
+    const Vec3 source = kCentre + 0.3 * direction_of(60);
+    const RoomResponse room({kRoomSize, 0.5}, mics, c, rate, 0.3, 7);
+    std::vector<std::vector<float>> h;
+    room.responses(source, h);
+    const double start = 0.3 / c - RoomResponse::kLead / static_cast<double>(rate);
+    for (std::size_t k = 0; k < mics.size(); ++k) {
+        const double path = norm(source - mics[k]);
+        const double at = (path / c - start) * rate;
+        const auto peak = std::max_element(h[k].begin(), h[k].begin() + 3 * RoomResponse::kLead);
+        EXPECT_EQ(peak - h[k].begin(), std::lround(at)) << k;
+        const FractionalDelay sinc;
+        std::vector<float> alone(h[k].size(), 0.0f);
+        sinc.add_impulse(alone.data(), static_cast<std::int64_t>(alone.size()), at, 0.3 / path);
+        EXPECT_NEAR(*peak, alone[static_cast<std::size_t>(peak - h[k].begin())], 1e-3) << k;
+    }
+}
+
+// A walker's truth: the angle at each turn's start and end, the walk going on between turns.
+TEST(Simulate, AWalkingTalkersTruthFollowsTheirAngle) {
+    SimulateOptions o;
+    o.output = testing::TempDir() + "walk.wav";
+    o.truth = testing::TempDir() + "walk.csv";
+    o.talkers = {"noise", "-30/10", "0-1,2-3", "noise", "20..-20", "1-2"};
+    simulate(o);
+    std::ifstream truth(o.truth);
+    const std::string expected = "talker,start_s,end_s,angle,angle_end\n"
+                                 "1,0.000,1.000,-30.000,-20.000\n"
+                                 "2,1.000,2.000,20.000,-20.000\n"
+                                 "1,2.000,3.000,-10.000,0.000\n";
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(truth), {}), expected);
+    EXPECT_THROW(parse_talkers({"noise", "10..", "0-1"}), ToolError);
+    EXPECT_THROW(parse_talkers({"noise", "10@-1", "0-1"}), ToolError);
+    std::remove(o.output.c_str());
+    std::remove(o.truth.c_str());
 }
