@@ -482,6 +482,14 @@ class BadInput(ToolTest):
         piped = subprocess.run([*EMULATOR, LOCATE, "/dev/stdin", "--format", "csv"], input=bytes(streamed),
                                capture_output=True, timeout=300)
         self.assertEqual((piped.returncode, piped.stdout.decode()), (0, intact), piped.stderr)
+        # A file as arecord and others write it to a pipe and then to disk: read to its end.
+        for placeholder in (0x80000000, 0x7FFFFFFF, 0xFFFFFFFF):
+            with self.subTest(hex(placeholder)):
+                recorded = self.path("recorded.wav")
+                streamed[at:at + 4] = struct.pack("<I", placeholder)
+                with open(recorded, "wb") as f:
+                    f.write(streamed)
+                self.assertEqual(run(LOCATE, recorded, "--format", "csv").stdout, intact)
         # An encoder writing to a stream gives the length as 0, unknown: read on to the end.
         unknown = self.path("unknown.flac")
         with open(unknown, "wb") as f:
