@@ -20,11 +20,12 @@ double shape(double frequency_hz) {
     return 1.0 / std::sqrt(1.0 + std::pow(frequency_hz / kRumbleCorner_hz, 2)) + kHiss;
 }
 
-// Evenly over the sphere: a uniform height and a uniform azimuth.
-Vec3 random_direction(std::mt19937 &random) {
-    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
-    const double z = uniform(random), azimuth = kPi * uniform(random);
-    const double r = std::sqrt(1.0 - z * z);
+// Source s of n on a Fibonacci lattice over the sphere, turned by `turn` radians: as even a spread
+// as n points allow, so that no direction stands out from the diffuse field's mean.
+Vec3 spread_direction(int s, int n, double turn) {
+    const double golden_angle = kPi * (3.0 - std::sqrt(5.0));
+    const double z = 1.0 - (2.0 * s + 1.0) / n;
+    const double r = std::sqrt(1.0 - z * z), azimuth = turn + golden_angle * s;
     return {r * std::cos(azimuth), r * std::sin(azimuth), z};
 }
 } // namespace
@@ -40,9 +41,11 @@ DiffuseNoise::DiffuseNoise(const std::vector<Vec3> &mics, double sound_speed, in
     for (std::size_t b = 0; b < fft_.bins(); ++b)
         power += std::pow(shape(static_cast<double>(b) * sample_rate / kSize), 2);
     const double norm_gain = std::sqrt(static_cast<double>(fft_.bins()) / (power * kSources)) / kSize;
+    const double turn = std::uniform_real_distribution<double>(0.0, 2 * kPi)(random);
     for (int s = 0; s < kSources; ++s) {
         noise_.emplace_back(derived_seed(seed, static_cast<unsigned>(s) + 1));
-        const std::vector<double> delays = plane_wave_delays(mics, random_direction(random), sound_speed);
+        const std::vector<double> delays =
+            plane_wave_delays(mics, spread_direction(s, kSources, turn), sound_speed);
         std::vector<Spectrum> heard;
         for (double delay : delays) {
             Spectrum h(fft_.bins());
