@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 
+#include "diffuse_noise.h"
 #include "fractional_delay.h"
 #include "meeting.h"
 #include "partitioned_convolver.h"
+#include "real_fft.h"
 #include "renderer.h"
 #include "room.h"
 #include "room_response.h"
@@ -317,4 +320,41 @@ TEST(Simulate, AWalkingTalkersTruthFollowsTheirAngle) {
     EXPECT_THROW(parse_talkers({"noise", "10@-1", "0-1"}), ToolError);
     std::remove(o.output.c_str());
     std::remove(o.truth.c_str());
+}
+
+// Between two microphones a diffuse field's coherence is sin(kd)/(kd), real: all but one at
+// low frequencies, small and then negative at high ones, with no direction of its own.
+TEST(DiffuseNoise, CoherenceOfADiffuseField) {
+    const int rate = 16000;
+    const double d = 0.05, c = 343.0;
+    const std::size_t frame = 1024;
+    DiffuseNoise noise(mic_positions({ArrayShape::linear, d, 2}), c, rate,
+                       160 * Renderer::kBlockFrames, 9);
+    const RealFft fft(frame);
+    std::vector<std::complex<double>> cross(fft.bins());
+    std::vector<double> left(fft.bins()), right(fft.bins());
+    std::vector<float> block, a(frame), b(frame);
+    std::vector<std::complex<float>> fa(fft.bins()), fb(fft.bins());
+    while (noise.next(block)) {
+        for (std::size_t at = 0; at + frame <= block.size() / 2; at += frame) {
+            for (std::size_t i = 0; i < frame; ++i) {
+                a[i] = block[2 * (at + i)];
+                b[i] = block[2 * (at + i) + 1];
+            }
+            fft.forward(a.data(), fa.data());
+            fft.forward(b.data(), fb.data());
+            for (std::size_t k = 0; k < fft.bins(); ++k) {
+                cross[k] += std::complex<double>(fa[k]) * std::conj(std::complex<double>(fb[k]));
+                left[k] += std::norm(std::complex<double>(fa[k]));
+                right[k] += std::norm(std::complex<double>(fb[k]));
+            }
+        }
+    }
+    for (double f : {500.0, 3000.0, 5000.0}) {
+        const auto k = static_cast<std::size_t>(f * frame / rate);
+        const std::complex<double> coherence = cross[k] / std::sqrt(left[k] * right[k]);
+        const double kd = 2 * kPi * f * d / c;
+        EXPECT_NEAR(coherence.real(), std::sin(kd) / kd, 0.1) << f;
+        EXPECT_NEAR(coherence.imag(), 0.0, 0.1) << f;
+    }
 }
