@@ -358,3 +358,17 @@ TEST(DiffuseNoise, CoherenceOfADiffuseField) {
         EXPECT_NEAR(coherence.imag(), 0.0, 0.1) << f;
     }
 }
+
+TEST(Meeting, EachTurnPlaysItsOwnUtteranceAndEndsWithIt) {
+    const std::vector<Interval> times =
+        trimmed_to({{0, 0.004}, {0.005, 0.008}, {0.009, 0.014}}, {0.002, 0.003});
+    EXPECT_EQ(times[0].to_s, 0.002);
+    EXPECT_EQ(times[1].to_s, 0.008);
+    EXPECT_EQ(times[2].to_s, 0.011);
+    const auto turns = utterance_turns({{1, 2}, {3, 4, 5}}, 1000, sample_spans(times, 1000), 14);
+    std::vector<float> heard(14);
+    turns->restart();
+    turns->read(heard.data(), 7);
+    turns->read(heard.data() + 7, 7);
+    EXPECT_EQ(heard, (std::vector<float>{1, 2, 0, 0, 0, 3, 4, 5, 0, 1, 2, 0, 0, 0}));
+}

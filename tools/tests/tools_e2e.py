@@ -542,6 +542,10 @@ class BadInput(ToolTest):
         write_wav(mono, 1, 8000, 4000, lambda i: (i * 91) % 3000)
         mono16k = self.path("mono16k.wav")
         write_wav(mono16k, 1, 16000, 4000, lambda i: (i * 91) % 3000)
+        not_voices = self.path("not_voices")
+        os.makedirs(not_voices)
+        with open(os.path.join(not_voices, "notes.txt"), "w") as f:
+            f.write("not a recording\n")
         cases = [
             (["--source", stereo], "must be mono"),
             (["--source", self.path("none.wav")], "no such file"),
@@ -572,6 +576,14 @@ class BadInput(ToolTest):
             (["--talker", mono, 0, "0-1", "--talker", mono16k, 0, "0-1"], "differ in rate"),
             (["--noise-source", 0, 10, "--noise-source", 5, 10], "--noise-source"),
             (["--noise-source", "nan", 10], "--noise-source"),
+            (["--rt60", 0.5], "--room"),
+            (["--rt60", 0.5, "--room", 6, 5, 3, "--order", 3], "--order"),
+            (["--array-at", 1, 1, 1, "--room", 6, 5, 3], "--rt60"),
+            (["--rt60", 0.5, "--room", 6, 5, 3, "--array-at", 7, 1, 1], "does not fit"),
+            (["--talker", "noise", "10@2", "0-1"], "need --rt60"),
+            (["--talker", "noise", "10@2,4", "0-1", "--rt60", 0.5, "--room", 6, 5, 3], "leaves the room"),
+            (["--talker", "noise", "60..120", "0-1"], "within -90..90"),
+            (["--talker", not_voices, 0, "0-1"], "cannot read"),
         ]
         for args, words in cases:
             with self.subTest(args=args):
