@@ -1,21 +1,14 @@
 #!/usr/bin/python3
 """How well iaassl_locate --track follows talkers in reverberant meetings drawn at random from seeds.
 
-Each seed draws a meeting: a room 3x3 to 10x8 m with a reverberation time of 0.2 to 0.8 s, the array
-on a display at a wall or in the middle of a table (4 microphones on a line, 4 on a circle or 2 on a
-line, by seed), 2 to 4 talkers 0.8 to 4 m away and at least 15 degrees apart, each a real voice (a
-folder of utterances, one a turn) or a synthesised one, air-conditioning noise 5 to 30 dB below them,
-and in some meetings a talker who walks while talking. The tool locates each with its defaults and
-`--track --format jsonl`; meeting_score.py scores the tracker and the raw rows within 8 degrees on 4
-microphones and 10 on 2. Per set of seeds (one to tune on, one held out) it prints the median, the
-10th percentile on the worse side, and the worst of each figure. `--named` scores the fixed rooms of
-the tracker's aims instead. A benchmark, not a test.
-
-Usage: random_meetings.py IAASSL_LOCATE IAASSL_SIMULATE [--tuning 1-12] [--held-out 1001-1012]
-       [--named] [--voices DIR] [--jobs N] [--keep DIR] [--each]
+Each seed draws a room, an array, talkers, voices, noise and perhaps a walker (see README.md); the tool
+locates each meeting with its defaults and `--track --format jsonl`, and meeting_score.py scores it.
+Per set of seeds it prints the median, the worse 10th percentile and the worst of each figure, for the
+tracker and the raw rows; `--named` scores the fixed rooms of the tracker's aims. Not a test.
 """
 import argparse
 import concurrent.futures
+import contextlib
 import dataclasses
 import math
 import os
@@ -123,9 +116,8 @@ def apart(angle, others, geometry):
 
 
 def draw_array(r, room):
-    on_wall = r.random() < 0.5
     x = r.uniform(0.35, 0.65) * room[0]
-    if on_wall:
+    if r.random() < 0.5:  # on a display at the wall y = 0, the talkers in front
         return (x, 0.15, r.uniform(0.9, 1.4)), True
     return (x, r.uniform(0.35, 0.65) * room[1], 0.75), False
 
@@ -156,9 +148,8 @@ def walk_fits(r, walker, room, array_at, geometry, in_front, span):
         speed = r.uniform(*WALKING_DEG_S) * r.choice([-1, 1])
         speed = math.copysign(min(abs(speed), WALKED_DEG / span), speed)
         angles = [walker.angle + speed * span * step / 20 for step in range(21)]
-        bounded = geometry == "linear" or in_front
-        if all(fits(room, array_at, a, walker.distance) for a in angles) and \
-                (not bounded or all(abs(a) <= LINE_SPAN_DEG for a in angles)):
+        in_span = all(abs(a) <= LINE_SPAN_DEG for a in angles) or (geometry != "linear" and not in_front)
+        if in_span and all(fits(room, array_at, a, walker.distance) for a in angles):
             return speed
     return 0.0
 
@@ -248,15 +239,13 @@ def score_meeting(meeting, seed, args, work):
     return figures
 
 
-def worse_tail(values, higher_is_better):
-    """The median, the 10th percentile on the worse side, and the worst."""
-    ordered = sorted(values, reverse=not higher_is_better)
-    return statistics.median(ordered), ordered[math.ceil(0.1 * len(ordered)) - 1], ordered[0]
-
-
 def summary(results, side, name, higher_is_better):
-    values = [float(figures[side][name]) for _, figures in results if figures[side][name] is not None]
-    return worse_tail(values, higher_is_better) if values else (None, None, None)
+    """The median, the 10th percentile on the worse side, and the worst."""
+    values = sorted((float(figures[side][name]) for _, figures in results if figures[side][name] is not None),
+                    reverse=not higher_is_better)
+    if not values:
+        return None, None, None
+    return statistics.median(values), values[math.ceil(0.1 * len(values)) - 1], values[0]
 
 
 def print_set(title, results):
@@ -267,26 +256,23 @@ def print_set(title, results):
         for side in ("tracker", "raw"):
             cells.append(" / ".join(meeting_score.shown(v, digits) for v in summary(results, side, name, higher)))
         print(f"{name:16s} {cells[0]:>22s}   {cells[1]:>22s}")
-    distinct = [figures["tracker"]["ids_distinct"] for _, figures in results]
-    known = [d for d in distinct if d is not None]
+    known = [f["tracker"]["ids_distinct"] for _, f in results if f["tracker"]["ids_distinct"] is not None]
     print(f"{'ids distinct':16s} {f'{sum(known)} of {len(known)} meetings':>22s}")
 
 
 def print_each(results):
     for meeting, figures in results:
-        trk, raw = figures["tracker"], figures["raw"]
-        print(f"  {meeting.name:36s} {meeting.geometry[:4]}{meeting.mics} rt60 {meeting.rt60:.2f} "
-              f"snr {meeting.snr:4.1f} talkers {len(meeting.talkers)}"
-              f"{' walk' if any(t.speed for t in meeting.talkers) else '     '} | coverage "
-              f"{meeting_score.shown(raw['coverage'])}/{meeting_score.shown(trk['coverage'])} purity "
-              f"{meeting_score.shown(trk['purity'])} ids {meeting_score.shown(trk['ids_distinct'])} false "
-              f"{meeting_score.shown(raw['false'])}/{meeting_score.shown(trk['false'])} latency "
-              f"{meeting_score.shown(trk['latency_median'], 2)}/{meeting_score.shown(trk['latency_p90'], 2)}")
+        shown = {name: "/".join(meeting_score.shown(figures[side][name], digits) for side in ("raw", "tracker"))
+                 for name, digits, _ in FIGURES}
+        print(f"  {meeting.name:36s} {meeting.geometry[:4]}{meeting.mics} rt60 {meeting.rt60:.2f} snr {meeting.snr:4.1f}"
+              f" talkers {len(meeting.talkers)}{' walk' if any(t.speed for t in meeting.talkers) else ''} | raw/trk "
+              + " ".join(f"{name} {value}" for name, value in shown.items())
+              + f" ids {meeting_score.shown(figures['tracker']['ids_distinct'])}")
 
 
 def seed_range(text):
-    first, last = (int(v) for v in text.split("-"))
-    return range(first, last + 1)
+    first, last = text.split("-")
+    return range(int(first), int(last) + 1)
 
 
 def run_all(meetings, args, work):
@@ -309,8 +295,7 @@ def bench(args, work):
                          ("held-out seeds " + args.held_out, seed_range(args.held_out))):
         results = run_all([(s, draw_meeting(s, real, synthesised, lengths)) for s in seeds], args, work)
         print_set(title, results)
-        if args.each:
-            print_each(results)
+        print_each(results)
 
 
 def main():
@@ -322,15 +307,12 @@ def main():
     parser.add_argument("--named", action="store_true", help="the fixed rooms of the aims instead")
     parser.add_argument("--voices", default="../shared/voices", help="a folder of one folder of utterances a speaker")
     parser.add_argument("--jobs", type=int, default=1)
-    parser.add_argument("--each", action="store_true", help="also each meeting's figures")
     parser.add_argument("--keep", metavar="DIR", help="keep the voices, recordings, truths and rows here")
     args = parser.parse_args()
     if args.keep:
         os.makedirs(args.keep, exist_ok=True)
-        bench(args, args.keep)
-    else:
-        with tempfile.TemporaryDirectory() as work:
-            bench(args, work)
+    with contextlib.nullcontext(args.keep) if args.keep else tempfile.TemporaryDirectory() as work:
+        bench(args, work)
 
 
 if __name__ == "__main__":

@@ -264,8 +264,7 @@ class TestBadInput:
         whole = bytearray(Path(path).read_bytes())
         at = whole.find(b"data") + 4
         whole[at:at + 4] = placeholder.to_bytes(4, "little")
-        recorded = tmp_path / "recorded.wav"
-        recorded.write_bytes(whole)
+        (recorded := tmp_path / "recorded.wav").write_bytes(whole)
         assert as_dicts(iaassl.locate(recorded, **options)) == as_dicts(iaassl.locate(path, **options))
 
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <tuple>
 
 #include "diffuse_noise.h"
 #include "fractional_delay.h"
@@ -316,8 +317,8 @@ TEST(Simulate, AWalkingTalkersTruthFollowsTheirAngle) {
                                  "2,1.000,2.000,20.000,-20.000\n"
                                  "1,2.000,3.000,-10.000,0.000\n";
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(truth), {}), expected);
-    EXPECT_THROW(parse_talkers({"noise", "10..", "0-1"}), ToolError);
-    EXPECT_THROW(parse_talkers({"noise", "10@-1", "0-1"}), ToolError);
+    for (const char *bad : {"10..", "10/", "10@-1", "10@2,", "10@2,0"})
+        EXPECT_THROW(parse_talkers({"noise", bad, "0-1"}), ToolError) << bad;
     std::remove(o.output.c_str());
     std::remove(o.truth.c_str());
 }
@@ -337,10 +338,8 @@ TEST(DiffuseNoise, CoherenceOfADiffuseField) {
     std::vector<std::complex<float>> fa(fft.bins()), fb(fft.bins());
     while (noise.next(block)) {
         for (std::size_t at = 0; at + frame <= block.size() / 2; at += frame) {
-            for (std::size_t i = 0; i < frame; ++i) {
-                a[i] = block[2 * (at + i)];
-                b[i] = block[2 * (at + i) + 1];
-            }
+            for (std::size_t i = 0; i < frame; ++i)
+                std::tie(a[i], b[i]) = std::tie(block[2 * (at + i)], block[2 * (at + i) + 1]);
             fft.forward(a.data(), fa.data());
             fft.forward(b.data(), fb.data());
             for (std::size_t k = 0; k < fft.bins(); ++k) {
@@ -360,14 +359,12 @@ TEST(DiffuseNoise, CoherenceOfADiffuseField) {
 }
 
 TEST(Meeting, EachTurnPlaysItsOwnUtteranceAndEndsWithIt) {
-    const std::vector<Interval> times =
-        trimmed_to({{0, 0.004}, {0.005, 0.008}, {0.009, 0.014}}, {0.002, 0.003});
+    const auto times = trimmed_to({{0, 0.004}, {0.005, 0.008}, {0.009, 0.014}}, {0.002, 0.003});
     EXPECT_EQ(times[0].to_s, 0.002);
     EXPECT_EQ(times[1].to_s, 0.008);
     EXPECT_EQ(times[2].to_s, 0.011);
     const auto turns = utterance_turns({{1, 2}, {3, 4, 5}}, 1000, sample_spans(times, 1000), 14);
     std::vector<float> heard(14);
-    turns->restart();
     turns->read(heard.data(), 7);
     turns->read(heard.data() + 7, 7);
     EXPECT_EQ(heard, (std::vector<float>{1, 2, 0, 0, 0, 3, 4, 5, 0, 1, 2, 0, 0, 0}));

@@ -544,8 +544,7 @@ class BadInput(ToolTest):
         write_wav(mono16k, 1, 16000, 4000, lambda i: (i * 91) % 3000)
         not_voices = self.path("not_voices")
         os.makedirs(not_voices)
-        with open(os.path.join(not_voices, "notes.txt"), "w") as f:
-            f.write("not a recording\n")
+        open(os.path.join(not_voices, "notes.txt"), "w").close()
         cases = [
             (["--source", stereo], "must be mono"),
             (["--source", self.path("none.wav")], "no such file"),
