@@ -86,7 +86,10 @@ void add_simulate_options(CLI::App &app, SimulateOptions &options) {
     app.add_option("--diffuse-noise", options.diffuse_noise_db,
                    "Air-conditioning noise from all around, SNR_DB below the talkers")
         ->type_name("SNR_DB")
-        ->check(number_between(kLowestSnr_db, kHighestSnr_db));
+        ->check(number_between(kLowestSnr_db, kHighestSnr_db))
+        ->excludes(source)
+        ->excludes(angle)
+        ->excludes(angle_end);
     app.add_option("--distance", options.distance_m, "Source distance in the room, metres")
         ->check(positive_number())
         ->capture_default_str();
