@@ -51,8 +51,7 @@ class Talker:
     times: list = dataclasses.field(default_factory=list)
 
     def where(self):
-        walk = f"/{self.speed:.2f}" if self.speed else ""
-        return f"{self.angle:.1f}{walk}@{self.distance:.2f},{self.height:.2f}"
+        return f"{self.angle:.1f}{f'/{self.speed:.2f}' if self.speed else ''}@{self.distance:.2f},{self.height:.2f}"
 
 
 @dataclasses.dataclass
@@ -85,8 +84,7 @@ def utterance_seconds(folder):
     return seconds
 
 
-def synthesise_voices(work):
-    """A folder of utterances for each synthesised talker: one sentence a file."""
+def synthesise_voices(work):  # a folder for each synthesised talker, one sentence a file
     folders = []
     for index, (voice, pitch) in enumerate(SYNTHESISED):
         folder = os.path.join(work, f"synth{index}")
@@ -100,19 +98,24 @@ def synthesise_voices(work):
     return folders
 
 
-def place(array_at, angle, distance):
-    a = math.radians(angle)
-    return array_at[0] - distance * math.sin(a), array_at[1] + distance * math.cos(a)
+def levelled_voices(voices, work):
+    """Each real speaker's utterances at the synthesised ones' peak: the drawn SNR is each talker's own."""
+    speakers = [name for name in sorted(os.listdir(voices)) if os.path.isdir(os.path.join(voices, name))]
+    for name in speakers:
+        os.makedirs(os.path.join(work, name), exist_ok=True)
+        for u in sorted(os.listdir(os.path.join(voices, name))):
+            track_meetings.run(["sox", os.path.join(voices, name, u), os.path.join(work, name, u), "gain", "-n", "-3"])
+    return [os.path.join(work, name) for name in speakers]
 
 
 def fits(room, array_at, angle, distance):
-    x, y = place(array_at, angle, distance)
+    a = math.radians(angle)
+    x, y = array_at[0] - distance * math.sin(a), array_at[1] + distance * math.cos(a)
     return WALL_MARGIN_M < x < room[0] - WALL_MARGIN_M and WALL_MARGIN_M < y < room[1] - WALL_MARGIN_M
 
 
 def apart(angle, others, geometry):
-    gap = meeting_score.angle_distance(geometry)
-    return all(gap(angle, o) >= SEPARATION_DEG for o in others)
+    return all(meeting_score.angle_distance(geometry)(angle, o) >= SEPARATION_DEG for o in others)
 
 
 def draw_array(r, room):
@@ -122,18 +125,13 @@ def draw_array(r, room):
     return (x, r.uniform(0.35, 0.65) * room[1], 0.75), False
 
 
-def draw_angle(r, geometry, in_front):
-    if geometry == "linear" or in_front:
-        return r.uniform(-LINE_SPAN_DEG, LINE_SPAN_DEG)
-    return r.uniform(-90.0, 270.0)
-
-
 def draw_talkers(r, count, room, array_at, geometry, in_front, voices):
     """Talkers at their own angle, distance and height, inside the room; None where they do not fit."""
     talkers = []
     for voice in r.sample(voices, count):
         for _ in range(200):
-            angle, distance = draw_angle(r, geometry, in_front), r.uniform(0.8, 4.0)
+            span = LINE_SPAN_DEG if geometry == "linear" or in_front else 180.0
+            angle, distance = r.uniform(-span, span), r.uniform(0.8, 4.0)
             if fits(room, array_at, angle, distance) and apart(angle, [t.angle for t in talkers], geometry):
                 talkers.append(Talker(voice, angle, distance, r.uniform(1.1, 1.6)))
                 break
@@ -282,8 +280,7 @@ def run_all(meetings, args, work):
 
 
 def bench(args, work):
-    real = [os.path.join(args.voices, name) for name in sorted(os.listdir(args.voices))
-            if os.path.isdir(os.path.join(args.voices, name))]
+    real = levelled_voices(args.voices, work)
     synthesised = synthesise_voices(work)
     lengths = {folder: utterance_seconds(folder) for folder in real + synthesised}
     if args.named:
