@@ -16,7 +16,8 @@ constexpr std::size_t kSize = 2 * kStep;
 constexpr double kRumbleCorner_hz = 250.0;
 constexpr double kHiss = 0.05;
 
-double shape(double frequency_hz) {
+double shape(NoiseSpectrum spectrum, double frequency_hz) {
+    if (spectrum == NoiseSpectrum::flat) return 1.0;
     return 1.0 / std::sqrt(1.0 + std::pow(frequency_hz / kRumbleCorner_hz, 2)) + kHiss;
 }
 
@@ -31,15 +32,14 @@ Vec3 spread_direction(int s, int n, double turn) {
 } // namespace
 
 DiffuseNoise::DiffuseNoise(const std::vector<Vec3> &mics, double sound_speed, int sample_rate,
-                           std::int64_t length, unsigned seed)
+                           std::int64_t length, unsigned seed, NoiseSpectrum spectrum)
     : channels_(mics.size()), length_(length), fft_(kSize),
       window_(kSources, std::vector<float>(kSize, 0.0f)), source_(fft_.bins()),
       sum_(fft_.bins()), time_(kSize) {
     std::mt19937 random(seed);
-    // Unit power at each microphone whatever the shape: the scene sets the level.
     double power = 0.0;
     for (std::size_t b = 0; b < fft_.bins(); ++b)
-        power += std::pow(shape(static_cast<double>(b) * sample_rate / kSize), 2);
+        power += std::pow(shape(spectrum, static_cast<double>(b) * sample_rate / kSize), 2);
     const double norm_gain = std::sqrt(static_cast<double>(fft_.bins()) / (power * kSources)) / kSize;
     const double turn = std::uniform_real_distribution<double>(0.0, 2 * kPi)(random);
     for (int s = 0; s < kSources; ++s) {
@@ -51,7 +51,7 @@ DiffuseNoise::DiffuseNoise(const std::vector<Vec3> &mics, double sound_speed, in
             Spectrum h(fft_.bins());
             for (std::size_t b = 0; b < h.size(); ++b) {
                 const double f = static_cast<double>(b) * sample_rate / kSize;
-                h[b] = std::polar(static_cast<float>(norm_gain * shape(f)),
+                h[b] = std::polar(static_cast<float>(norm_gain * shape(spectrum, f)),
                                   static_cast<float>(-2 * kPi * f * delay));
             }
             heard.push_back(std::move(h));

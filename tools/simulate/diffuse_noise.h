@@ -14,12 +14,17 @@
 
 namespace tools {
 
+// The spectrum of the field: air conditioning, or flat as a room's late reverberation.
+enum class NoiseSpectrum { air_conditioning, flat };
+
 class DiffuseNoise : public BlockRenderer {
 public:
     static constexpr int kSources = 32;
 
+    // Unit power at each microphone, `mics` placed around the centre of the field.
     DiffuseNoise(const std::vector<Vec3> &mics, double sound_speed, int sample_rate,
-                 std::int64_t length, unsigned seed);
+                 std::int64_t length, unsigned seed,
+                 NoiseSpectrum spectrum = NoiseSpectrum::air_conditioning);
     bool next(std::vector<float> &block) override;
 
 private:

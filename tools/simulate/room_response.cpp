@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
+
+#include "diffuse_noise.h"
 
 namespace tools {
 
@@ -56,13 +57,22 @@ RoomResponse::RoomResponse(const ReverberantRoom &room, std::vector<Vec3> mics,
     image_reach_ = std::min(affordable, response_reach);
     tail_start_ = static_cast<std::size_t>(
         std::max(0.0, (image_reach_ / sound_speed - start_s_) * rate_));
-    std::mt19937 random(tail_seed);
-    std::normal_distribution<float> normal;
-    const double decay_per_sample = kDecay60 / (room.rt60_s * rate_);
+    // The late field arrives from all round: as coherent between microphones as a diffuse field.
+    std::vector<Vec3> around;
+    for (const Vec3 &m : mics_) around.push_back(m - centre_);
+    DiffuseNoise field(around, sound_speed, sample_rate, static_cast<std::int64_t>(length_),
+                       tail_seed, NoiseSpectrum::flat);
     tail_.assign(mics_.size(), std::vector<float>(length_, 0.0f));
-    for (std::vector<float> &tail : tail_)
-        for (std::size_t n = tail_start_; n < length_; ++n)
-            tail[n] = static_cast<float>(normal(random) * std::exp(-decay_per_sample * static_cast<double>(n)));
+    const double decay_per_sample = kDecay60 / (room.rt60_s * rate_);
+    std::vector<float> block;
+    for (std::size_t n = 0; field.next(block);) {
+        for (std::size_t i = 0; i < block.size(); i += mics_.size(), ++n) {
+            if (n < tail_start_) continue;
+            const double envelope = std::exp(-decay_per_sample * static_cast<double>(n));
+            for (std::size_t m = 0; m < mics_.size(); ++m)
+                tail_[m][n] = static_cast<float>(envelope * block[i + m]);
+        }
+    }
 }
 
 void RoomResponse::responses(Vec3 source, std::vector<std::vector<float>> &out) const {

@@ -51,7 +51,7 @@ private:
     double image_reach_;      // metres: images farther from the centre are left to the tail
     std::size_t length_;
     std::size_t tail_start_;
-    std::vector<std::vector<float>> tail_; // unit noise decaying at the room's rate, per microphone
+    std::vector<std::vector<float>> tail_; // a diffuse field decaying at the room's rate, per microphone
     FractionalDelay impulse_;
 };
 
