@@ -2,7 +2,8 @@
 """Scores the talkers of iaassl_locate's rows against the truth of a meeting recording.
 
 Rows: the tool's JSON Lines (`iaassl_locate FILE --track --format jsonl`), one object a window.
-Truth: the CSV `talker,start_s,end_s,angle` that `iaassl_simulate --truth` writes, a row a spoken stretch.
+Truth: the CSV `talker,start_s,end_s,angle[,angle_end]` that `iaassl_simulate --truth` writes, a row a
+spoken stretch; a walking talker's angle goes in a straight line from `angle` to `angle_end`.
 The figures are given twice: for the tracker's speaking talkers, and for the raw rows taken as
 talkers (a row with an angle is one speaking talker there, without an id).
 
@@ -15,7 +16,12 @@ import json
 import math
 import statistics
 
-Stretch = collections.namedtuple("Stretch", "talker start end angle")
+class Stretch(collections.namedtuple("Stretch", "talker start end angle angle_end")):
+    """A spoken stretch; a walking talker's angle goes in a straight line from `angle` to `angle_end`."""
+
+    def angle_at(self, t):
+        share = min(max((t - self.start) / (self.end - self.start), 0.0), 1.0)
+        return self.angle + (self.angle_end - self.angle) * share
 
 # A person's first half second is left out of coverage: the tracker may take that long to start a talker.
 SETTLING_S = 0.5
@@ -34,7 +40,8 @@ def read_rows(path):
 
 def read_truth(path):
     with open(path, newline="") as f:
-        return [Stretch(r["talker"], float(r["start_s"]), float(r["end_s"]), float(r["angle"]))
+        return [Stretch(r["talker"], float(r["start_s"]), float(r["end_s"]), float(r["angle"]),
+                        float(r.get("angle_end") or r["angle"]))
                 for r in csv.DictReader(f)]
 
 
@@ -60,10 +67,10 @@ def speaking_talkers(row, raw):
 
 
 class Scene:
-    def __init__(self, rows, truth, mics, geometry):
+    def __init__(self, rows, truth, mics, geometry, tolerance):
         self.rows, self.truth = rows, truth
         self.window = window_length(rows)
-        self.tolerance = TOLERANCE_DEG[mics]
+        self.tolerance = tolerance or TOLERANCE_DEG[mics]
         self.distance = angle_distance(geometry)
 
     def middle(self, row):
@@ -72,11 +79,11 @@ class Scene:
     def stretches_at(self, t):
         return [s for s in self.truth if s.start <= t < s.end]
 
-    def near(self, talker, stretch):
-        return self.distance(talker[1], stretch.angle) <= self.tolerance
+    def near(self, talker, stretch, t):
+        return self.distance(talker[1], stretch.angle_at(t)) <= self.tolerance
 
-    def covers(self, talkers, stretch):
-        return len(talkers) == 1 and self.near(talkers[0], stretch)
+    def covers(self, talkers, stretch, t):
+        return len(talkers) == 1 and self.near(talkers[0], stretch, t)
 
     def coverage_and_purity(self, raw):
         eligible, ids = 0, collections.defaultdict(list)
@@ -87,7 +94,7 @@ class Scene:
                 continue
             eligible += 1
             talkers = speaking_talkers(row, raw)
-            if self.covers(talkers, speaking[0]):
+            if self.covers(talkers, speaking[0], t):
                 ids[speaking[0].talker].append(talkers[0][0])
         coverage = sum(map(len, ids.values())) / eligible if eligible else None
         if raw or not ids:
@@ -109,9 +116,10 @@ class Scene:
     def latency(self, stretch, raw):
         """From the stretch's start to the end of its first window with just one talker near the person."""
         for row in self.rows:
-            if not stretch.start <= self.middle(row) < stretch.end:
+            t = self.middle(row)
+            if not stretch.start <= t < stretch.end:
                 continue
-            near = [t for t in speaking_talkers(row, raw) if self.near(t, stretch)]
+            near = [talker for talker in speaking_talkers(row, raw) if self.near(talker, stretch, t)]
             if len(near) == 1:
                 return row["time_s"] + self.window - stretch.start
         return math.inf
@@ -138,9 +146,10 @@ class Scene:
                 "latency_median": median, "latency_p90": p90, "false": self.false_share(raw)}
 
 
-def score(rows, truth, mics=4, geometry="linear"):
-    """The figures of the raw rows and of the tracker: {"raw": {...}, "tracker": {...}}."""
-    scene = Scene(rows, truth, mics, geometry)
+def score(rows, truth, mics=4, geometry="linear", tolerance=None):
+    """The figures of the raw rows and of the tracker: {"raw": {...}, "tracker": {...}}, within
+    `tolerance` degrees of the truth (by default TOLERANCE_DEG of the microphones)."""
+    scene = Scene(rows, truth, mics, geometry, tolerance)
     return {"raw": scene.figures(raw=True), "tracker": scene.figures(raw=False)}
 
 

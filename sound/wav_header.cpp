@@ -1,5 +1,6 @@
 #include "wav_header.h"
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 
@@ -7,7 +8,13 @@ namespace ssl_sound {
 
 namespace {
 
-constexpr std::uint32_t kUnknownSize = 0xFFFFFFFF;
+// What writers to a stream, which cannot know the length, put in its place: arecord writes
+// 0x80000000, others 0x7FFFFFFF or 0xFFFFFFFF; and 0.
+constexpr std::array<std::uint32_t, 4> kPlaceholderSizes{0, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
+
+bool placeholder(std::uint32_t size) {
+    return std::find(kPlaceholderSizes.begin(), kPlaceholderSizes.end(), size) != kPlaceholderSizes.end();
+}
 constexpr std::uint32_t kBlockAlignAt = 12; // in the 'fmt ' chunk's body
 
 std::uint32_t little_endian(const char *bytes, int count) {
@@ -48,7 +55,7 @@ std::optional<std::int64_t> wav_declared_frames(const std::string &path) {
     while (const auto chunk = next_chunk(in)) {
         if (chunk->id == "fmt ") frame_bytes = block_align(in, *chunk);
         if (chunk->id == "data") {
-            if (!frame_bytes || *frame_bytes == 0 || chunk->size == 0 || chunk->size == kUnknownSize)
+            if (!frame_bytes || *frame_bytes == 0 || placeholder(chunk->size))
                 return std::nullopt;
             return chunk->size / *frame_bytes;
         }

@@ -258,6 +258,15 @@ class TestBadInput:
                                           rf"{frames} frames it declares$"):
             iaassl.locate(cut)
 
+    @pytest.mark.parametrize("placeholder", [0x80000000, 0x7FFFFFFF, 0xFFFFFFFF])
+    def test_a_wav_of_placeholder_length_is_read_to_its_end(self, scenes, tmp_path, placeholder):
+        path, options = scenes["linear4"]
+        whole = bytearray(Path(path).read_bytes())
+        at = whole.find(b"data") + 4
+        whole[at:at + 4] = placeholder.to_bytes(4, "little")
+        (recorded := tmp_path / "recorded.wav").write_bytes(whole)
+        assert as_dicts(iaassl.locate(recorded, **options)) == as_dicts(iaassl.locate(path, **options))
+
 
 class TestThreads:
     def test_other_threads_run_while_the_library_does(self, scenes):

@@ -43,4 +43,17 @@ double FractionalDelay::at(SignalSpan signal, double x) const {
     return sum;
 }
 
+void FractionalDelay::add_impulse(float *out, std::int64_t length, double x, double gain) const {
+    if (!(x >= -kHalfWidth && x < static_cast<double>(length + kHalfWidth))) return;
+    const double base = std::floor(x);
+    const auto i0 = static_cast<std::int64_t>(base);
+    const long q = std::lround((x - base) * kSteps);
+    const float *taps = &table_[static_cast<std::size_t>(q * 2 * kHalfWidth)];
+    // The tap of sample i0 + m weighs sample i0 + m for a read at x: the impulse's own shape.
+    for (int m = -kHalfWidth + 1; m <= kHalfWidth; ++m) {
+        const std::int64_t n = i0 + m;
+        if (n >= 0 && n < length) out[n] += static_cast<float>(gain * taps[m + kHalfWidth - 1]);
+    }
+}
+
 } // namespace tools

@@ -1,4 +1,5 @@
-// Reads a signal between its samples: a windowed-sinc interpolator from a precomputed table.
+// Reads a signal between its samples, or places an impulse there: a windowed sinc from a
+// precomputed table.
 #ifndef TOOLS_FRACTIONAL_DELAY_H
 #define TOOLS_FRACTIONAL_DELAY_H
 
@@ -22,6 +23,8 @@ public:
     FractionalDelay();
     // The band-limited value of the signal at position `x` in samples; zero outside the span.
     double at(SignalSpan signal, double x) const;
+    // Adds `gain` times a band-limited impulse at position `x` to `out[0, length)`.
+    void add_impulse(float *out, std::int64_t length, double x, double gain) const;
 
 private:
     static constexpr int kSteps = 2048;

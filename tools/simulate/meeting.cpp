@@ -111,16 +111,87 @@ std::vector<Interval> parse_times(const std::string &text) {
     return times;
 }
 
+namespace {
+ToolError bad_where(const std::string &where, const std::string &why) {
+    return ToolError("--talker: where '" + where + "': " + why);
+}
+
+double where_number(const std::string &where, const std::string &text, const char *what) {
+    const auto value = finite_value(text);
+    if (!value) throw bad_where(where, std::string(what) + " '" + text + "' is not a number");
+    return *value;
+}
+
+// ANGLE[..END_ANGLE|/DEGREES_PER_S][@DISTANCE[,HEIGHT]]
+void parse_where(const std::string &where, Talker &talker) {
+    const std::size_t at = where.find('@');
+    const std::string angle = where.substr(0, at);
+    const std::size_t walk_to = angle.find(".."), speed = angle.find('/');
+    talker.angle_deg = where_number(where, angle.substr(0, std::min(walk_to, speed)), "angle");
+    if (walk_to != std::string::npos)
+        talker.end_deg = where_number(where, angle.substr(walk_to + 2), "end angle");
+    else if (speed != std::string::npos)
+        talker.speed_deg_s = where_number(where, angle.substr(speed + 1), "speed");
+    if (at == std::string::npos) return;
+    const std::string place = where.substr(at + 1);
+    const std::size_t comma = place.find(',');
+    talker.distance_m = where_number(where, place.substr(0, comma), "distance");
+    if (!(*talker.distance_m > 0)) throw bad_where(where, "the distance must be above 0");
+    if (comma == std::string::npos) return;
+    talker.height_m = where_number(where, place.substr(comma + 1), "height");
+    if (!(*talker.height_m > 0)) throw bad_where(where, "the height must be above 0");
+}
+
+class UtteranceTurns : public MonoSource {
+public:
+    UtteranceTurns(std::vector<std::vector<float>> utterances, int sample_rate,
+                   std::vector<SampleSpan> spans, std::int64_t length)
+        : utterances_(std::move(utterances)), rate_(sample_rate), spans_(std::move(spans)),
+          length_(length) {}
+    int sample_rate() const override { return rate_; }
+    std::int64_t length() const override { return length_; }
+    void restart() override {
+        next_ = 0;
+        span_ = 0;
+    }
+    void read(float *out, std::size_t samples) override {
+        for (std::size_t i = 0; i < samples; ++i, ++next_) {
+            while (span_ < spans_.size() && spans_[span_].end <= next_) ++span_;
+            out[i] = 0.0f;
+            if (span_ == spans_.size() || next_ < spans_[span_].first) continue;
+            const std::vector<float> &u = utterances_[span_ % utterances_.size()];
+            const auto into = static_cast<std::size_t>(next_ - spans_[span_].first);
+            if (into < u.size()) out[i] = u[into];
+        }
+    }
+
+private:
+    std::vector<std::vector<float>> utterances_;
+    int rate_;
+    std::vector<SampleSpan> spans_;
+    std::int64_t length_;
+    std::int64_t next_ = 0;
+    std::size_t span_ = 0;
+};
+} // namespace
+
+double Talker::angle_at(double t_s) const {
+    const double first = times.front().from_s, last = times.back().to_s;
+    const double into = std::clamp(t_s, first, last) - first;
+    if (speed_deg_s) return angle_deg + *speed_deg_s * into;
+    if (end_deg) return angle_deg + (*end_deg - angle_deg) * into / (last - first);
+    return angle_deg;
+}
+
 std::vector<Talker> parse_talkers(const std::vector<std::string> &values) {
     constexpr std::size_t kValues = 3;
     if (values.size() % kValues != 0)
-        throw ToolError("--talker: SOURCE ANGLE TIMES expected, three values each time");
+        throw ToolError("--talker: SOURCE WHERE TIMES expected, three values each time");
     std::vector<Talker> talkers;
     for (std::size_t i = 0; i < values.size(); i += kValues) {
-        std::string angle = values[i + 1];
-        const std::string problem = finite_number()(angle);
-        if (!problem.empty()) throw ToolError("--talker: " + problem);
-        talkers.push_back({values[i], *finite_value(angle), parse_times(values[i + 2])});
+        Talker talker{values[i], 0.0, parse_times(values[i + 2]), {}, {}, {}, {}};
+        parse_where(values[i + 1], talker);
+        talkers.push_back(std::move(talker));
     }
     return talkers;
 }
@@ -141,6 +212,21 @@ std::vector<SampleSpan> sample_spans(const std::vector<Interval> &times, int sam
 std::unique_ptr<MonoSource> talking_in(std::unique_ptr<MonoSource> recording,
                                        std::vector<SampleSpan> spans, std::int64_t length) {
     return std::make_unique<TalkingSource>(std::move(recording), std::move(spans), length);
+}
+
+std::unique_ptr<MonoSource> utterance_turns(std::vector<std::vector<float>> utterances,
+                                            int sample_rate, std::vector<SampleSpan> spans,
+                                            std::int64_t length) {
+    return std::make_unique<UtteranceTurns>(std::move(utterances), sample_rate, std::move(spans),
+                                            length);
+}
+
+std::vector<Interval> trimmed_to(const std::vector<Interval> &times,
+                                 const std::vector<double> &utterance_s) {
+    std::vector<Interval> trimmed = times;
+    for (std::size_t i = 0; i < trimmed.size(); ++i)
+        trimmed[i].to_s = std::min(trimmed[i].to_s, trimmed[i].from_s + utterance_s[i % utterance_s.size()]);
+    return trimmed;
 }
 
 unsigned derived_seed(unsigned seed, unsigned stream) {

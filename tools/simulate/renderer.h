@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "array_geometry.h"
+#include "block_renderer.h"
 #include "fractional_delay.h"
 #include "room.h"
 #include "source_signal.h"
@@ -18,16 +19,13 @@ using ArrivalsAt = std::function<void(double t, std::vector<Arrival> &out)>;
 
 // Renders block by block, holding only as much of the source as the latest arrival still needs:
 // memory depends on the room, not on the length of the recording.
-class Renderer {
+class Renderer : public BlockRenderer {
 public:
-    static constexpr std::int64_t kBlockFrames = 4096;
-
     // No arrival may come more than `latest_arrival_s` after the direct sound.
     Renderer(MonoSource &source, std::vector<Vec3> mics, double sound_speed,
              ArrivalsAt arrivals_at, double latest_arrival_s);
 
-    // The next block, interleaved, one channel per microphone; false once the source is done.
-    bool next(std::vector<float> &block);
+    bool next(std::vector<float> &block) override;
 
 private:
     void hold_source(std::int64_t from, std::int64_t to);

@@ -28,8 +28,11 @@ struct SimulateOptions {
     double distance_m = 1.5;
     unsigned seed = 1;
     bool float_samples = false;
-    std::vector<std::string> talkers;   // SOURCE ANGLE TIMES of each talker in turn
+    std::vector<std::string> talkers;   // SOURCE WHERE TIMES of each talker in turn
     std::vector<double> noise_source;   // empty, or ANGLE SNR_DB
+    std::optional<double> rt60_s;       // a reverberant room rendered by its responses
+    std::vector<double> array_at;       // empty, or X Y Z of the array's centre in the room
+    std::optional<double> diffuse_noise_db; // SNR of the ventilation's noise below the talkers
 };
 
 constexpr double kDefaultDuration_s = 5.0;

@@ -1,13 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <tuple>
 
+#include "diffuse_noise.h"
 #include "fractional_delay.h"
 #include "meeting.h"
+#include "partitioned_convolver.h"
+#include "real_fft.h"
 #include "renderer.h"
 #include "room.h"
+#include "room_response.h"
+#include "simulate.h"
 #include "sound_file.h"
 #include "source_signal.h"
 #include "tool_error.h"
@@ -218,4 +226,146 @@ TEST(Meeting, TimesAreIntervalsInOrderThatNeverOverlap) {
     EXPECT_EQ(parse_talkers({"noise", "-50", "0-1", "a.wav", "30", "1-2"})[0].angle_deg, -50.0);
     EXPECT_THROW(parse_talkers({"noise", "nan", "0-1"}), ToolError);
     EXPECT_EQ(meeting_end_s(parse_talkers({"noise", "0", "0-4", "noise", "0", "1-2"})), 4.0);
+}
+
+TEST(PartitionedConvolver, MatchesADirectConvolutionAcrossPartitions) {
+    const std::size_t n = 5 * PartitionedConvolver::kBlock, taps = 2500;
+    std::vector<float> x(n), h0(taps), h1(taps);
+    WhiteNoise(4).fill(x.data(), n);
+    WhiteNoise(5).fill(h0.data(), taps);
+    WhiteNoise(6).fill(h1.data(), taps);
+    PartitionedConvolver convolver(2, taps);
+    convolver.set_responses({h0, h1});
+    std::vector<float> out(2 * n, 0.0f);
+    for (std::size_t at = 0; at < n; at += PartitionedConvolver::kBlock)
+        convolver.add_next(&x[at], &out[2 * at]);
+    for (std::size_t i : {std::size_t{0}, std::size_t{1500}, n - 1}) {
+        double y0 = 0, y1 = 0;
+        for (std::size_t m = 0; m < taps && m <= i; ++m) {
+            y0 += static_cast<double>(h0[m]) * x[i - m];
+            y1 += static_cast<double>(h1[m]) * x[i - m];
+        }
+        EXPECT_NEAR(out[2 * i], y0, 2e-3 * std::sqrt(taps)) << i;
+        EXPECT_NEAR(out[2 * i + 1], y1, 2e-3 * std::sqrt(taps)) << i;
+    }
+}
+
+namespace {
+const Vec3 kRoomSize{6, 5, 3};
+const Vec3 kCentre{2.4, 2.25, 1.2};
+
+std::vector<Vec3> line_in_room() {
+    std::vector<Vec3> mics;
+    for (const Vec3 &m : mic_positions({ArrayShape::linear, 0.05, 4})) mics.push_back(kCentre + m);
+    return mics;
+}
+} // namespace
+
+// Schroeder's backward integral, fitted from -5 to -25 dB: the time it takes to fall 60 dB.
+TEST(RoomResponse, DecaysAtTheAskedReverberationTime) {
+    const int rate = 16000;
+    for (double rt60 : {0.3, 0.7}) {
+        const RoomResponse room({kRoomSize, rt60}, line_in_room(), 343.0, rate, 2.0, 7);
+        std::vector<std::vector<float>> h;
+        room.responses(kCentre + 2.0 * direction_of(30), h);
+        std::vector<double> remaining(h[0].size() + 1, 0.0);
+        for (std::size_t n = h[0].size(); n-- > 0;)
+            remaining[n] = remaining[n + 1] + static_cast<double>(h[0][n]) * h[0][n];
+        const auto crossing = [&](double db) {
+            std::size_t n = 0;
+            while (10 * std::log10(remaining[n] / remaining[0]) > db) ++n;
+            return static_cast<double>(n) / rate;
+        };
+        const double measured = 3.0 * (crossing(-25) - crossing(-5));
+        EXPECT_NEAR(measured, rt60, 0.2 * rt60);
+    }
+}
+
+// A source 30 cm away: each microphone hears it over its own path, later and weaker the
+// farther it is, as a spherical wave.
+TEST(RoomResponse, DirectSoundOverEachMicrophonesOwnPath) {
+    const int rate = 16000;
+    const double c = 343.0;
+    const std::vector<Vec3> mics = line_in_room();
+    const Vec3 source = kCentre + 0.3 * direction_of(60);
+    const RoomResponse room({kRoomSize, 0.5}, mics, c, rate, 0.3, 7);
+    std::vector<std::vector<float>> h;
+    room.responses(source, h);
+    const double start = 0.3 / c - RoomResponse::kLead / static_cast<double>(rate);
+    for (std::size_t k = 0; k < mics.size(); ++k) {
+        const double path = norm(source - mics[k]);
+        const double at = (path / c - start) * rate;
+        const auto peak = std::max_element(h[k].begin(), h[k].begin() + 3 * RoomResponse::kLead);
+        EXPECT_EQ(peak - h[k].begin(), std::lround(at)) << k;
+        const FractionalDelay sinc;
+        std::vector<float> alone(h[k].size(), 0.0f);
+        sinc.add_impulse(alone.data(), static_cast<std::int64_t>(alone.size()), at, 0.3 / path);
+        EXPECT_NEAR(*peak, alone[static_cast<std::size_t>(peak - h[k].begin())], 1e-3) << k;
+    }
+}
+
+// A walker's truth: the angle at each turn's start and end, the walk going on between turns.
+TEST(Simulate, AWalkingTalkersTruthFollowsTheirAngle) {
+    SimulateOptions o;
+    o.output = testing::TempDir() + "walk.wav";
+    o.truth = testing::TempDir() + "walk.csv";
+    o.talkers = {"noise", "-30/10", "0-1,2-3", "noise", "20..-20", "1-2"};
+    simulate(o);
+    std::ifstream truth(o.truth);
+    const std::string expected = "talker,start_s,end_s,angle,angle_end\n"
+                                 "1,0.000,1.000,-30.000,-20.000\n"
+                                 "2,1.000,2.000,20.000,-20.000\n"
+                                 "1,2.000,3.000,-10.000,0.000\n";
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(truth), {}), expected);
+    for (const char *bad : {"10..", "10/", "10@-1", "10@2,", "10@2,0"})
+        EXPECT_THROW(parse_talkers({"noise", bad, "0-1"}), ToolError) << bad;
+    std::remove(o.output.c_str());
+    std::remove(o.truth.c_str());
+}
+
+// Between two microphones a diffuse field's coherence is sin(kd)/(kd), real: all but one at
+// low frequencies, small and then negative at high ones, with no direction of its own.
+TEST(DiffuseNoise, CoherenceOfADiffuseField) {
+    const int rate = 16000;
+    const double d = 0.05, c = 343.0;
+    const std::size_t frame = 1024;
+    DiffuseNoise noise(mic_positions({ArrayShape::linear, d, 2}), c, rate,
+                       160 * Renderer::kBlockFrames, 9);
+    const RealFft fft(frame);
+    std::vector<std::complex<double>> cross(fft.bins());
+    std::vector<double> left(fft.bins()), right(fft.bins());
+    std::vector<float> block, a(frame), b(frame);
+    std::vector<std::complex<float>> fa(fft.bins()), fb(fft.bins());
+    while (noise.next(block)) {
+        for (std::size_t at = 0; at + frame <= block.size() / 2; at += frame) {
+            for (std::size_t i = 0; i < frame; ++i)
+                std::tie(a[i], b[i]) = std::tie(block[2 * (at + i)], block[2 * (at + i) + 1]);
+            fft.forward(a.data(), fa.data());
+            fft.forward(b.data(), fb.data());
+            for (std::size_t k = 0; k < fft.bins(); ++k) {
+                cross[k] += std::complex<double>(fa[k]) * std::conj(std::complex<double>(fb[k]));
+                left[k] += std::norm(std::complex<double>(fa[k]));
+                right[k] += std::norm(std::complex<double>(fb[k]));
+            }
+        }
+    }
+    for (double f : {500.0, 3000.0, 5000.0}) {
+        const auto k = static_cast<std::size_t>(f * frame / rate);
+        const std::complex<double> coherence = cross[k] / std::sqrt(left[k] * right[k]);
+        const double kd = 2 * kPi * f * d / c;
+        EXPECT_NEAR(coherence.real(), std::sin(kd) / kd, 0.1) << f;
+        EXPECT_NEAR(coherence.imag(), 0.0, 0.1) << f;
+    }
+}
+
+TEST(Meeting, EachTurnPlaysItsOwnUtteranceAndEndsWithIt) {
+    const auto times = trimmed_to({{0, 0.004}, {0.005, 0.008}, {0.009, 0.014}}, {0.002, 0.003});
+    EXPECT_EQ(times[0].to_s, 0.002);
+    EXPECT_EQ(times[1].to_s, 0.008);
+    EXPECT_EQ(times[2].to_s, 0.011);
+    const auto turns = utterance_turns({{1, 2}, {3, 4, 5}}, 1000, sample_spans(times, 1000), 14);
+    std::vector<float> heard(14);
+    turns->read(heard.data(), 7);
+    turns->read(heard.data() + 7, 7);
+    EXPECT_EQ(heard, (std::vector<float>{1, 2, 0, 0, 0, 3, 4, 5, 0, 1, 2, 0, 0, 0}));
 }

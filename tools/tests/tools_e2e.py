@@ -501,6 +501,14 @@ class BadInput(ToolTest):
         piped = subprocess.run([*EMULATOR, LOCATE, "/dev/stdin", "--format", "csv"], input=bytes(streamed),
                                capture_output=True, timeout=300)
         self.assertEqual((piped.returncode, piped.stdout.decode()), (0, intact), piped.stderr)
+        # A file as arecord and others write it to a pipe and then to disk: read to its end.
+        for placeholder in (0x80000000, 0x7FFFFFFF, 0xFFFFFFFF):
+            with self.subTest(hex(placeholder)):
+                recorded = self.path("recorded.wav")
+                streamed[at:at + 4] = struct.pack("<I", placeholder)
+                with open(recorded, "wb") as f:
+                    f.write(streamed)
+                self.assertEqual(run(LOCATE, recorded, "--format", "csv").stdout, intact)
         # An encoder writing to a stream gives the length as 0, unknown: read on to the end.
         unknown = self.path("unknown.flac")
         with open(unknown, "wb") as f:
@@ -561,6 +569,9 @@ class BadInput(ToolTest):
         write_wav(mono, 1, 8000, 4000, lambda i: (i * 91) % 3000)
         mono16k = self.path("mono16k.wav")
         write_wav(mono16k, 1, 16000, 4000, lambda i: (i * 91) % 3000)
+        not_voices = self.path("not_voices")
+        os.makedirs(not_voices)
+        open(os.path.join(not_voices, "notes.txt"), "w").close()
         cases = [
             (["--source", stereo], "must be mono"),
             (["--source", self.path("none.wav")], "no such file"),
@@ -591,6 +602,14 @@ class BadInput(ToolTest):
             (["--talker", mono, 0, "0-1", "--talker", mono16k, 0, "0-1"], "differ in rate"),
             (["--noise-source", 0, 10, "--noise-source", 5, 10], "--noise-source"),
             (["--noise-source", "nan", 10], "--noise-source"),
+            (["--rt60", 0.5], "--room"),
+            (["--rt60", 0.5, "--room", 6, 5, 3, "--order", 3], "--order"),
+            (["--array-at", 1, 1, 1, "--room", 6, 5, 3], "--rt60"),
+            (["--rt60", 0.5, "--room", 6, 5, 3, "--array-at", 7, 1, 1], "does not fit"),
+            (["--talker", "noise", "10@2", "0-1"], "need --rt60"),
+            (["--talker", "noise", "10@2,4", "0-1", "--rt60", 0.5, "--room", 6, 5, 3], "leaves the room"),
+            (["--talker", "noise", "60..120", "0-1"], "within -90..90"),
+            (["--talker", not_voices, 0, "0-1"], "cannot read"),
         ]
         for args, words in cases:
             with self.subTest(args=args):
