@@ -24,7 +24,7 @@ using ssl_stream::StreamSettings;
 
 // The stream's settings, then post-messages, which is the element's own.
 enum Property { PROP_0, PROP_GEOMETRY, PROP_SPACING, PROP_TEMPERATURE, PROP_GATE, PROP_FRAMES, PROP_MODE,
-                PROP_TRACK, PROP_FORGET, PROP_MAX_TALKERS, PROP_POST_MESSAGES };
+                PROP_TRACK, PROP_FORGET, PROP_REMEMBER, PROP_MAX_TALKERS, PROP_POST_MESSAGES };
 
 constexpr gboolean kDefaultPostMessages = TRUE;
 
@@ -80,6 +80,12 @@ void install_tracking_properties(GObjectClass *object_class, const StreamSetting
         object_class, PROP_FORGET,
         g_param_spec_double("forget", "Forget", "Seconds after which a talker not heard is forgotten",
                             ssl_stream::kForgetS.lowest, ssl_stream::kForgetS.highest, defaults.forget_s,
+                            kPropertyFlags));
+    g_object_class_install_property(
+        object_class, PROP_REMEMBER,
+        g_param_spec_double("remember", "Remember",
+                            "Seconds the place of a forgotten talker is kept: who speaks there gets their id",
+                            ssl_stream::kRememberS.lowest, ssl_stream::kRememberS.highest, defaults.remember_s,
                             kPropertyFlags));
     g_object_class_install_property(object_class, PROP_MAX_TALKERS,
                                     int_property("max-talkers", "Max talkers", "Talkers known at once",
@@ -142,6 +148,9 @@ std::optional<std::string> request(StreamSettings &settings, guint property, con
     case PROP_FORGET:
         if (!take_finite(settings.forget_s, value)) return "forget must be a finite number of seconds";
         break;
+    case PROP_REMEMBER:
+        if (!take_finite(settings.remember_s, value)) return "remember must be a finite number of seconds";
+        break;
     case PROP_MAX_TALKERS: settings.max_talkers = g_value_get_int(value); break;
     default: break;
     }
@@ -188,6 +197,7 @@ void get_property(GObject *object, guint property, GValue *value, GParamSpec *pa
     case PROP_MODE: g_value_set_enum(value, static_cast<gint>(s.mode)); break;
     case PROP_TRACK: g_value_set_boolean(value, s.track); break;
     case PROP_FORGET: g_value_set_double(value, s.forget_s); break;
+    case PROP_REMEMBER: g_value_set_double(value, s.remember_s); break;
     case PROP_MAX_TALKERS: g_value_set_int(value, s.max_talkers); break;
     case PROP_POST_MESSAGES: g_value_set_boolean(value, state.post_messages); break;
     default: G_OBJECT_WARN_INVALID_PROPERTY_ID(object, property, param);

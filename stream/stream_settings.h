@@ -31,7 +31,8 @@ struct StreamSettings {
     Mode mode = Mode::direction;
     // Talkers followed across windows, direction mode only.
     bool track = false;
-    double forget_s = 30; // a talker not heard for this long is forgotten
+    double forget_s = 30;     // a talker not heard for this long is forgotten
+    double remember_s = 1800; // and where they were, this long after: who speaks there gets their id
     int max_talkers = 4;  // known at once
 };
 
@@ -52,6 +53,7 @@ constexpr OptionRange kTemperatureC{-40, 60};
 constexpr OptionRange kGateDb{-80, 0};
 constexpr OptionRange kFramesPerDecision{1, 1 << 20};
 constexpr OptionRange kForgetS{0.1, 86400};
+constexpr OptionRange kRememberS{0, 86400};
 constexpr OptionRange kMaxTalkers{1, 16};
 
 // The sample rates the library takes, and them as a message lists them: "8000, ..., 48000 Hz".

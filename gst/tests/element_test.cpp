@@ -268,6 +268,7 @@ GST_START_TEST(test_properties_refuse_out_of_range) {
     }
     for (double bad : {0.0, -1.0, std::nan(""), 1e-300, 1e300}) ASSERT_WARNING(g_object_set(e, "spacing", bad, nullptr));
     for (double bad : {0.09, 86401.0, std::nan("")}) ASSERT_WARNING(g_object_set(e, "forget", bad, nullptr));
+    for (double bad : {-1.0, 86401.0, std::nan("")}) ASSERT_WARNING(g_object_set(e, "remember", bad, nullptr));
     g_object_set(e, "spacing", 4.5, "temperature", -40, nullptr);
     gst_util_set_object_arg(G_OBJECT(e), "geometry", "circular");
     double spacing = 0;

@@ -138,8 +138,9 @@ class SameRowsAsTheTool(unittest.TestCase):
                                       "--talker", "noise", "30", "3.5-5.5")
             with self.subTest(array=name):
                 messages = element_messages(f"filesrc location={recording} ! wavparse ! iaassllocate "
-                                            f"geometry={geometry} track=true forget=2 max-talkers=2 ! fakesink")
-                want = tool_rows(recording, "--geometry", geometry, "--track", "--forget", "2", "--max-talkers", "2")
+                                            f"geometry={geometry} track=true forget=2 remember=4 max-talkers=2 ! fakesink")
+                want = tool_rows(recording, "--geometry", geometry, "--track", "--forget", "2", "--remember", "4",
+                                 "--max-talkers", "2")
                 self.assertEqual([n for n, _ in messages], ["iaassl-direction", "iaassl-talkers"] * len(want))
                 for (_, direction), (_, told), row in zip(messages[0::2], messages[1::2], want):
                     self.assertEqual([told[t] for t in TIMES], [direction[t] for t in TIMES])

@@ -44,6 +44,8 @@ class Localiser:
         frames: int = 32,
         track: bool = False,
         forget_s: float = 30.0,
+    remember_s: float = 1800.0,
+        remember_s: float = 1800.0,
         max_talkers: int = 4,
     ) -> None: ...
     def feed(self, samples: Samples) -> list[Row]: ...
@@ -68,6 +70,8 @@ class Localiser:
     @property
     def forget_s(self) -> float: ...
     @property
+    def remember_s(self) -> float: ...
+    @property
     def max_talkers(self) -> int: ...
 
 @overload
@@ -82,6 +86,7 @@ def locate(
     mode: Literal["direction"] = "direction",
     track: bool = False,
     forget_s: float = 30.0,
+    remember_s: float = 1800.0,
     max_talkers: int = 4,
 ) -> list[Row]: ...
 @overload

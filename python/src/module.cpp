@@ -38,6 +38,7 @@ std::string repr(const Localiser &l) {
            float_text(s.spacing_cm) + ", temperature=" + std::to_string(s.temperature_c) +
            ", gate_db=" + std::to_string(s.gate_db) + ", frames=" + std::to_string(s.frames) +
            ", track=" + (s.track ? "True" : "False") + ", forget_s=" + float_text(s.forget_s) +
+           ", remember_s=" + float_text(s.remember_s) +
            ", max_talkers=" + std::to_string(s.max_talkers) + ")";
 }
 
@@ -67,10 +68,12 @@ gate_db      level gate in dB relative to full scale, -80 to 0
 frames       frames of 128 samples per decision, 1 to 1048576
 track        follow talkers across windows (Row.talkers), False by default
 forget_s     with track: seconds after which a talker not heard is forgotten, 0.1 to 86400
+remember_s   with track: seconds the place of a forgotten talker is kept, 0 to 86400: whoever
+             speaks there gets their id back
 max_talkers  with track: talkers known at once, 1 to 16
 
-A value out of range, or one the library refuses, raises ValueError, as does forget_s or
-max_talkers other than its default without track=True. The library runs without the
+A value out of range, or one the library refuses, raises ValueError, as does forget_s,
+remember_s or max_talkers other than its default without track=True. The library runs without the
 interpreter lock, so Localisers in different threads run in parallel; calls on one
 Localiser from several threads take turns.)";
 
@@ -137,11 +140,12 @@ PYBIND11_MODULE(_core, m) {
 
     py::class_<Localiser>(m, "Localiser", kLocaliserDoc)
         .def(py::init([](int channels, int rate, const std::string &geometry, double spacing_cm,
-                         int temperature, int gate_db, int frames, bool track, double forget_s, int max_talkers) {
+                         int temperature, int gate_db, int frames, bool track, double forget_s, double remember_s,
+                         int max_talkers) {
                  const auto settings = checked_settings(
                      channels, rate, Options{geometry, spacing_cm, temperature, gate_db, frames,
                                                ssl_stream::mode_word(ssl_stream::Mode::direction), track,
-                                               forget_s, max_talkers});
+                                               forget_s, remember_s, max_talkers});
                  const py::gil_scoped_release released;
                  return std::make_unique<Localiser>(settings);
              }),
@@ -149,7 +153,8 @@ PYBIND11_MODULE(_core, m) {
              py::kw_only(), py::arg("geometry") = defaults.geometry, py::arg("spacing_cm") = defaults.spacing_cm,
              py::arg("temperature") = defaults.temperature, py::arg("gate_db") = defaults.gate_db,
              py::arg("frames") = defaults.frames, py::arg("track") = defaults.track,
-             py::arg("forget_s") = defaults.forget_s, py::arg("max_talkers") = defaults.max_talkers)
+             py::arg("forget_s") = defaults.forget_s, py::arg("remember_s") = defaults.remember_s,
+             py::arg("max_talkers") = defaults.max_talkers)
         .def(
             "feed",
             [](Localiser &self, const py::array &samples) {
@@ -188,18 +193,19 @@ PYBIND11_MODULE(_core, m) {
         .def_property_readonly("frames", [](const Localiser &l) { return l.settings().frames; })
         .def_property_readonly("track", [](const Localiser &l) { return l.settings().track; })
         .def_property_readonly("forget_s", [](const Localiser &l) { return l.settings().forget_s; })
+        .def_property_readonly("remember_s", [](const Localiser &l) { return l.settings().remember_s; })
         .def_property_readonly("max_talkers", [](const Localiser &l) { return l.settings().max_talkers; })
         .def("__repr__", [](const Localiser &l) { return repr(l); });
 
     m.def(
         "locate",
         [](const std::filesystem::path &path, const std::string &geometry, double spacing_cm, int temperature,
-           int gate_db, int frames, const std::string &mode, bool track, double forget_s, int max_talkers) {
+           int gate_db, int frames, const std::string &mode, bool track, double forget_s, double remember_s, int max_talkers) {
             FileRows located;
             {
                 const py::gil_scoped_release released;
                 located = locate_file(path.string(), Options{geometry, spacing_cm, temperature, gate_db, frames, mode,
-                                                             track, forget_s, max_talkers});
+                                                             track, forget_s, remember_s, max_talkers});
             }
             return mode == ssl_stream::mode_word(ssl_stream::Mode::delays)
                        ? delay_rows(located.rows, located.sample_rate)
@@ -209,7 +215,7 @@ PYBIND11_MODULE(_core, m) {
         py::arg("spacing_cm") = defaults.spacing_cm, py::arg("temperature") = defaults.temperature,
         py::arg("gate_db") = defaults.gate_db, py::arg("frames") = defaults.frames, py::arg("mode") = defaults.mode,
         py::arg("track") = defaults.track, py::arg("forget_s") = defaults.forget_s,
-        py::arg("max_talkers") = defaults.max_talkers,
+        py::arg("remember_s") = defaults.remember_s, py::arg("max_talkers") = defaults.max_talkers,
         R"(Locates a whole recording (WAV, FLAC, ... : what libsndfile reads) as iaassl_locate does.
 
 The channel count (2 or 4) picks the library and the file gives the rate; the options are

@@ -14,6 +14,7 @@ void tracker_options_need_track(const Options &options) {
     const ssl_stream::StreamSettings defaults;
     if (options.track) return;
     if (options.forget_s != defaults.forget_s) throw needs_track("forget_s");
+    if (options.remember_s != defaults.remember_s) throw needs_track("remember_s");
     if (options.max_talkers != defaults.max_talkers) throw needs_track("max_talkers");
 }
 } // namespace
@@ -21,7 +22,7 @@ void tracker_options_need_track(const Options &options) {
 Options default_options() {
     const ssl_stream::StreamSettings s;
     return {ssl_stream::shape_word(s.shape), s.spacing_cm, s.temperature_c, s.gate_db, s.frames,
-            ssl_stream::mode_word(s.mode), s.track, s.forget_s, s.max_talkers};
+            ssl_stream::mode_word(s.mode), s.track, s.forget_s, s.remember_s, s.max_talkers};
 }
 
 ssl_stream::StreamSettings checked_settings(int channels, int rate, const Options &options) {
@@ -35,6 +36,7 @@ ssl_stream::StreamSettings checked_settings(int channels, int rate, const Option
     settings.frames = within("frames", options.frames, ssl_stream::kFramesPerDecision);
     settings.mode = ssl_stream::parse_mode(options.mode);
     settings.forget_s = within("forget_s", options.forget_s, ssl_stream::kForgetS);
+    settings.remember_s = within("remember_s", options.remember_s, ssl_stream::kRememberS);
     settings.max_talkers = within("max_talkers", options.max_talkers, ssl_stream::kMaxTalkers);
     tracker_options_need_track(options);
     settings.track = options.track;

@@ -18,6 +18,7 @@ struct Options {
     std::string mode;
     bool track;
     double forget_s;
+    double remember_s;
     int max_talkers;
 };
 

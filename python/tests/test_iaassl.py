@@ -23,7 +23,7 @@ EMULATOR = os.environ.get("IAASSL_EMULATOR", "").split()
 README = Path(__file__).resolve().parents[2] / "README.md"
 TOOL_FLAGS = {"geometry": "--geometry", "spacing_cm": "--spacing", "temperature": "--temperature",
               "gate_db": "--gate", "frames": "--frames", "mode": "--mode", "forget_s": "--forget",
-              "max_talkers": "--max-talkers"}
+              "remember_s": "--remember", "max_talkers": "--max-talkers"}
 # Each scene with the options it is located with, which differ from scene to scene. The source
 # comes in bursts, so that windows have each outcome.
 SCENES = {
@@ -34,7 +34,7 @@ SCENES = {
                 {"spacing_cm": 8, "gate_db": -30, "frames": 12}),
 }
 # The tracker's settings each scene is tracked with, for the faces to pass on alike.
-TRACKING = {"linear4": {}, "circular4": {"forget_s": 2.5, "max_talkers": 2}, "linear2": {"max_talkers": 1}}
+TRACKING = {"linear4": {}, "circular4": {"forget_s": 2.5, "remember_s": 4, "max_talkers": 2}, "linear2": {"max_talkers": 1}}
 RATE = 16000
 
 
@@ -211,6 +211,8 @@ BAD_CALLS = [
     (lambda: iaassl.Localiser(track=True, forget_s=0.05), ValueError, "forget_s: value 0.05 not in range 0.1 to 86400"),
     (lambda: iaassl.Localiser(track=True, max_talkers=17), ValueError, "max_talkers: value 17 not in range 1 to 16"),
     (lambda: iaassl.Localiser(forget_s=60), ValueError, "forget_s requires track=True"),
+    (lambda: iaassl.Localiser(track=True, remember_s=-1), ValueError, "remember_s: value -1 not in range 0 to 86400"),
+    (lambda: iaassl.Localiser(remember_s=60), ValueError, "remember_s requires track=True"),
     (lambda: iaassl.Localiser(max_talkers=2), ValueError, "max_talkers requires track=True"),
     (lambda: iaassl.Localiser().feed(np.zeros(400, np.int16)), ValueError,
      "samples must be a 2-D array (frames, channels), not 1-D"),

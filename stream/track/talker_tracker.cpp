@@ -49,6 +49,8 @@ constexpr double kConfirmS = 1;
 constexpr std::int64_t kConfirmFrames = 8;
 // Two talkers closer than this are one.
 constexpr double kMergeDeg = 6;
+// Whoever speaks this close to where a forgotten talker was gets their id back.
+constexpr double kRecallDeg = 7;
 constexpr double kDecimal = 10;
 // A steady source gets an id only if it turns out to be a talker after all.
 constexpr int kNoId = 0;
@@ -149,7 +151,7 @@ void TalkerTracker::update() {
             t.lag_count[p] *= lag_decay;
         }
         t.steady = steady_at(t.angle);
-        if (!t.steady && t.id == kNoId) t.id = next_id_++;
+        if (!t.steady && t.id == kNoId) give_id(t);
         update_speaking(t, strongest);
         if (t.window_angles.empty()) place_by_frames(t);
     }
@@ -239,21 +241,56 @@ void TalkerTracker::maybe_give_birth(double strongest) {
             return std::make_tuple(a.steady, a.speaking, a.last_voiced) < std::make_tuple(b.steady, b.speaking, b.last_voiced);
         });
         if (oldest->speaking) return;
+        remember(*oldest);
         tracks_.erase(oldest);
     }
-    Track born{steady ? kNoId : next_id_++, angle, {}, frame_, !steady, steady, {}, {}, {}, frame_, 0};
+    Track born{kNoId, angle, {}, frame_, !steady, steady, {}, {}, {}, frame_, 0, std::nullopt};
+    if (!steady) give_id(born);
     tracks_.push_back(born);
 }
 
-// Those not heard for long are forgotten, and so is a newcomer heard too little to be a person:
-// a room's ringing after a word.
+// Those not heard for long are forgotten, and where they were is remembered; so is a newcomer
+// heard too little to be a person, a room's ringing after a word, who hands back the place
+// whose id they took.
 void TalkerTracker::forget_silent() {
     const std::int64_t memory = frames_in(settings_.forget_s);
     const auto unheard = [&](const Track &t) {
-        const bool passing = !t.steady && frame_ - t.born >= frames_in(kConfirmS) && t.heard_in_all < kConfirmFrames;
-        return passing || (!t.speaking && frame_ - t.last_voiced > memory);
+        if (!t.steady && frame_ - t.born >= frames_in(kConfirmS) && t.heard_in_all < kConfirmFrames) {
+            if (t.recalled) places_.push_back(*t.recalled);
+            return true;
+        }
+        if (t.speaking || frame_ - t.last_voiced <= memory) return false;
+        remember(t);
+        return true;
     };
     tracks_.erase(std::remove_if(tracks_.begin(), tracks_.end(), unheard), tracks_.end());
+    const std::int64_t kept = frames_in(settings_.remember_s);
+    places_.erase(std::remove_if(places_.begin(), places_.end(), [&](const Place &p) { return frame_ - p.left > kept; }),
+                  places_.end());
+}
+
+void TalkerTracker::remember(const Track &track) {
+    if (track.id != kNoId) places_.push_back({track.id, track.angle, frame_});
+}
+
+// The id of the forgotten talker nearest the track within a few degrees; a new one where none was.
+void TalkerTracker::give_id(Track &track) {
+    auto nearest = places_.end();
+    double nearest_deg = kRecallDeg;
+    for (auto p = places_.begin(); p != places_.end(); ++p) {
+        const double d = std::fabs(grid_.difference(p->angle, track.angle));
+        if (d <= nearest_deg) {
+            nearest = p;
+            nearest_deg = d;
+        }
+    }
+    if (nearest == places_.end()) {
+        track.id = next_id_++;
+        return;
+    }
+    track.id = nearest->id;
+    track.recalled = *nearest;
+    places_.erase(nearest);
 }
 
 TalkerTracker::Track *TalkerTracker::nearest_track(double angle, double gate) {

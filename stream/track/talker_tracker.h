@@ -34,6 +34,13 @@ public:
     bool adopt(const StreamSettings &settings);
 
 private:
+    // Where a forgotten talker was, and when they left the list: the id for whoever speaks there.
+    struct Place {
+        int id;
+        double angle;
+        std::int64_t left; // frame
+    };
+
     struct Track {
         int id;
         double angle;
@@ -47,6 +54,7 @@ private:
         std::array<double, kMaxPairs> lag_count{};
         std::int64_t born = 0;     // frame
         std::int64_t heard_in_all = 0;
+        std::optional<Place> recalled; // whose id this talker took
     };
 
     // Evidence of someone no known talker explains: a frame, or a window's angle.
@@ -67,6 +75,8 @@ private:
     void place_by_frames(Track &track) const;
     void maybe_give_birth(double strongest);
     void forget_silent();
+    void remember(const Track &track);
+    void give_id(Track &track);
     Track *nearest_track(double angle, double gate);
     double frame_seconds(std::int64_t frames) const;
     std::int64_t frames_in(double seconds) const;
@@ -85,6 +95,7 @@ private:
     SpeechGate speech_gate_;
     std::deque<Unexplained> unexplained_;
     std::vector<Track> tracks_;
+    std::vector<Place> places_;
     std::vector<Talker> talkers_;
 };
 

@@ -19,6 +19,7 @@ ssl_stream::StreamSettings stream_settings(const LocateOptions &options, int cha
     settings.mode = ssl_stream::parse_mode(options.mode);
     settings.track = options.track;
     settings.forget_s = options.forget_s;
+    settings.remember_s = options.remember_s;
     settings.max_talkers = options.max_talkers;
     return settings;
 }

@@ -51,6 +51,11 @@ void add_locate_options(CLI::App &app, LocateOptions &options) {
         ->check(number_between(ssl_stream::kForgetS.lowest, ssl_stream::kForgetS.highest))
         ->needs(track)
         ->capture_default_str();
+    app.add_option("--remember", options.remember_s,
+                   "Seconds the place of a forgotten talker is kept: who speaks there gets their id")
+        ->check(number_between(ssl_stream::kRememberS.lowest, ssl_stream::kRememberS.highest))
+        ->needs(track)
+        ->capture_default_str();
     app.add_option("--max-talkers", options.max_talkers, "Talkers known at once")
         ->check(CLI::Range(ssl_stream::kMaxTalkers.lowest, ssl_stream::kMaxTalkers.highest))
         ->needs(track)

@@ -31,6 +31,7 @@ struct LocateOptions {
     std::string format = "table";
     bool track = false;
     double forget_s = ssl_stream::StreamSettings{}.forget_s;
+    double remember_s = ssl_stream::StreamSettings{}.remember_s;
     int max_talkers = ssl_stream::StreamSettings{}.max_talkers;
     FramingOptions framing;
     std::string serve;

@@ -542,9 +542,10 @@ class BadInput(ToolTest):
     def test_tracking_options_that_mean_nothing(self):
         wav = self.scene("ok.wav", "--duration", 0.5)
         self.assert_refused([wav, "--track", "--mode", "delays"], "tracking talkers needs the direction mode")
-        for option, value in (("--forget", 10), ("--max-talkers", 2)):
+        for option, value in (("--forget", 10), ("--remember", 60), ("--max-talkers", 2)):
             self.assert_refused([wav, option, value], option, "requires --track")
-        for option, value in (("--forget", 0.01), ("--forget", "nan"), ("--max-talkers", 17), ("--max-talkers", 0)):
+        for option, value in (("--forget", 0.01), ("--forget", "nan"), ("--remember", -1), ("--remember", 86401),
+                              ("--max-talkers", 17), ("--max-talkers", 0)):
             self.assert_refused([wav, "--track", option, value], option)
 
     def test_framing_options_that_mean_nothing(self):

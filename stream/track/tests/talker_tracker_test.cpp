@@ -74,11 +74,12 @@ private:
     double time_ = 0;
 };
 
-StreamSettings line(int max_talkers = 4, double forget_s = 30) {
+StreamSettings line(int max_talkers = 4, double forget_s = 30, double remember_s = 1800) {
     StreamSettings s;
     s.track = true;
     s.max_talkers = max_talkers;
     s.forget_s = forget_s;
+    s.remember_s = remember_s;
     return s;
 }
 
@@ -170,13 +171,37 @@ TEST(TalkerTracker, KnowsAtMostItsLimitAndForgetsThoseNotHeard) {
     ASSERT_EQ(m.now().size(), 3u);
     EXPECT_EQ(m.now()[0].id, 2); // the one heard longest ago made room
     EXPECT_EQ(m.now()[2].id, 4);
-    Meeting forgetful(line(4, 2));
+    Meeting forgetful(line(4, 2, 1));
     forgetful.run(2, {10});
-    forgetful.run(2.5, {});
+    forgetful.run(3.5, {});
     EXPECT_TRUE(forgetful.now().empty());
     forgetful.run(2, {10});
     ASSERT_EQ(forgetful.now().size(), 1u);
-    EXPECT_EQ(forgetful.now()[0].id, 2);
+    EXPECT_EQ(forgetful.now()[0].id, 2); // where they were is forgotten too
+}
+
+TEST(TalkerTracker, GivesTheirIdBackToWhoeverSpeaksWhereAForgottenTalkerWas) {
+    Meeting m(line());
+    m.run(1, {});
+    m.run(3, {-30});
+    m.run(3, {20});
+    m.run(20 * 60, {});
+    EXPECT_TRUE(m.now().empty());
+    m.run(3, {23});
+    m.run(3, {-30});
+    m.run(3, {-5}); // someone new between them
+    ASSERT_EQ(m.now().size(), 3u);
+    EXPECT_EQ(m.now()[0].id, 1);
+    EXPECT_NEAR(m.now()[0].angle, -30, 2.0);
+    EXPECT_EQ(m.now()[1].id, 2);
+    EXPECT_NEAR(m.now()[1].angle, 23, 2.0);
+    EXPECT_EQ(m.now()[2].id, 3);
+    // A room's ringing where someone was takes their id only while it lasts.
+    m.run(40, {});
+    for (int f = 0; f < 8; ++f) m.frame(3000, 20.0);
+    m.run(2, {});
+    m.run(3, {20});
+    EXPECT_EQ(speaking_ids(m.now()), std::vector<int>{2});
 }
 
 } // namespace
