@@ -16,9 +16,13 @@
  * Nothing here prints, aborts or lets an exception out: every refusal is NULL or a negative
  * IaaSslStreamCode, with a reason in the words iaassl_locate uses. Running out of memory is one.
  *
+ * With tracking, the stream can also frame whoever is talking for a camera's picture, as
+ * iaassl_locate --track --frame WxH does: iaassl_stream_frame once, then, as the rows are taken,
+ * iaassl_stream_crop for each video frame's time.
+ *
  * Threads: a stream is used by one thread at a time (calls on one stream must not overlap);
- * separate streams may run in separate threads at once. iaassl_stream_settings_init and
- * iaassl_stream_outcome_name may be called from any thread. */
+ * separate streams may run in separate threads at once. The _settings_init and _name functions
+ * may be called from any thread. */
 #ifndef IAASSL_STREAM_H
 #define IAASSL_STREAM_H
 
@@ -97,6 +101,41 @@ typedef struct IaaSslRow {
     IaaSslTalker talkers[IAASSL_STREAM_MAX_TALKERS];
 } IaaSslRow;
 
+/* The camera's lens: rectilinear (fov applies) or a 360-degree panorama over a circular array. */
+typedef enum { IAASSL_RECTILINEAR = 0, IAASSL_PANORAMA = 1 } IaaSslLens;
+
+/* What a crop shows. */
+typedef enum { IAASSL_SHOT_ROOM = 0, IAASSL_SHOT_GROUP = 1, IAASSL_SHOT_PAIR = 2, IAASSL_SHOT_SPEAKER = 3 } IaaSslShot;
+
+/* The framing options of iaassl_locate (--frame WxH and the camera and rules beside it), under the
+ * same names and with the same ranges. Fill it with iaassl_stream_frame_settings_init; like the
+ * stream's settings, it starts with its size so that it can grow. */
+typedef struct IaaSslFrameSettings {
+    size_t size;         /* sizeof(IaaSslFrameSettings), set by iaassl_stream_frame_settings_init */
+    int width;           /* the source picture, pixels: 2 to 65536; the crops keep its shape */
+    int height;
+    int lens;            /* an IaaSslLens */
+    double fov;          /* horizontal field of view of a rectilinear lens, degrees: 10 to 170 */
+    double array_offset; /* the array's angle that looks along the lens's axis, degrees: -360 to 360 */
+    int mirror;          /* non-zero: microphone 0 is on the picture's right */
+    double max_zoom;     /* how far the speaker shot zooms in: 1 to 8 */
+    double reaction;     /* seconds of speech before the camera goes to a new speaker: 0 to 30 */
+    double hold;         /* least seconds on a shot: 0 to 60 */
+    double pair_within;  /* two whose turns alternate this many seconds apart share a shot: 0 to 60 */
+    double group_after;  /* seconds with no one holding the floor before everyone is shown: 0.5 to 600 */
+} IaaSslFrameSettings;
+
+/* Where a video frame is cropped: inside the picture, in its aspect ratio, even pixels. */
+typedef struct IaaSslCrop {
+    int x;
+    int y;
+    int width;
+    int height;
+    IaaSslShot shot;
+    int n_ids; /* whom the shot frames, in id order; none for the room */
+    int ids[IAASSL_STREAM_MAX_TALKERS];
+} IaaSslCrop;
+
 typedef struct IaaSslStream IaaSslStream;
 
 /* The defaults of iaassl_locate: 4 channels, 16000 Hz, IAASSL_LINEAR, 5 cm, 25 degrees, -80 dB,
@@ -127,6 +166,24 @@ int iaassl_stream_reset(IaaSslStream *stream);
 
 /* The reason of the stream's last refusal, "" when none; valid until the next call on it. */
 const char *iaassl_stream_last_error(const IaaSslStream *stream);
+
+/* The defaults of iaassl_locate --frame: a 3840x2160 picture through a 90-degree rectilinear
+ * lens, offset 0, not mirrored, zoom 2, reaction 2 s, hold 4 s, pair within 8 s, group after 10 s. */
+void iaassl_stream_frame_settings_init(IaaSslFrameSettings *settings);
+
+/* Frames the talkers of a tracking stream for the picture, from the rows taken from now on; a
+ * second call starts afresh with its settings, and so does iaassl_stream_reset.
+ * 0, or a negative code with the reason in iaassl_stream_last_error. */
+int iaassl_stream_frame(IaaSslStream *stream, const IaaSslFrameSettings *settings);
+
+/* The crop of the video frame at `time_s`, on the rows' clock, from the rows taken so far with
+ * iaassl_stream_next_row: take them as they come, and the framing keeps up. A row's talkers
+ * count from the end of its window, so the crop at a row's time_s plus its length (frames * 128
+ * samples) is the one iaassl_locate --frame puts on that row. 0, or a negative code. */
+int iaassl_stream_crop(IaaSslStream *stream, double time_s, IaaSslCrop *crop);
+
+/* The word iaassl_locate prints for a shot ("room", "group", "pair", "speaker"), "" for others. */
+const char *iaassl_stream_shot_name(IaaSslShot shot);
 
 /* The word iaassl_locate prints for an outcome ("angle", "below_gate", ...), "" for others. */
 const char *iaassl_stream_outcome_name(IaaSslOutcome outcome);

@@ -3,13 +3,18 @@
 #include "iaassl_stream.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "framing_from_c.h"
+#include "option_check.h"
 #include "row_to_c.h"
 #include "sample_convert.h"
 #include "settings_from_c.h"
@@ -18,8 +23,15 @@
 
 struct IaaSslStream {
     std::unique_ptr<ssl_stream::WindowStream> core;
-    std::deque<IaaSslRow> rows;
+    // A row not yet taken, with the time its window ended: when its talkers are known.
+    struct Pending {
+        IaaSslRow row;
+        double end_s;
+    };
+    std::deque<Pending> rows;
     std::string last_error;
+    std::optional<ssl_stream::FramingDirector> fresh_director; // as iaassl_stream_frame made it
+    std::optional<ssl_stream::FramingDirector> director;
 };
 
 namespace {
@@ -78,9 +90,21 @@ template <typename Sample> int check_samples(IaaSslStream *stream, const Sample 
 
 void feed_core(IaaSslStream &stream, const std::int16_t *interleaved, std::size_t frames) {
     const int rate = stream.core->settings().sample_rate;
-    stream.core->feed(interleaved, frames, [&stream, rate](const ssl_stream::StreamRow &row) {
-        stream.rows.push_back(iaassl_capi::c_row(row, rate));
+    const auto row_samples = stream.core->samples_per_row();
+    stream.core->feed(interleaved, frames, [&stream, rate, row_samples](const ssl_stream::StreamRow &row) {
+        const auto end = static_cast<double>(row.start_sample + row_samples);
+        stream.rows.push_back({iaassl_capi::c_row(row, rate), end / rate});
     });
+}
+
+// The director hears a row's talkers as iaassl_locate's does, at the end of its window.
+void direct(ssl_stream::FramingDirector &director, const IaaSslStream::Pending &taken) {
+    std::vector<ssl_stream::Talker> talkers;
+    for (int i = 0; i < taken.row.n_talkers; ++i) {
+        const IaaSslTalker &t = taken.row.talkers[i];
+        talkers.push_back({t.id, t.angle, t.speaking != 0});
+    }
+    director.add_window(taken.end_s, talkers);
 }
 } // namespace
 
@@ -140,9 +164,12 @@ int iaassl_stream_next_row(IaaSslStream *stream, IaaSslRow *row) {
     if (row == nullptr) return refuse(*stream, "no row to fill (NULL)");
     stream->last_error.clear();
     if (stream->rows.empty()) return 0;
-    *row = stream->rows.front();
+    const IaaSslStream::Pending taken = stream->rows.front();
     stream->rows.pop_front();
-    return 1;
+    *row = taken.row;
+    if (!stream->director) return 1;
+    const int directed = guarded(*stream, [&] { direct(*stream->director, taken); });
+    return directed < 0 ? directed : 1;
 }
 
 int iaassl_stream_reset(IaaSslStream *stream) {
@@ -150,7 +177,43 @@ int iaassl_stream_reset(IaaSslStream *stream) {
     return guarded(*stream, [stream] {
         stream->rows.clear();
         stream->core->reset();
+        stream->director = stream->fresh_director;
     });
+}
+
+void iaassl_stream_frame_settings_init(IaaSslFrameSettings *settings) {
+    if (settings != nullptr) *settings = iaassl_capi::default_frame_settings();
+}
+
+int iaassl_stream_frame(IaaSslStream *stream, const IaaSslFrameSettings *settings) {
+    if (stream == nullptr) return IAASSL_STREAM_BAD_ARGUMENT;
+    if (settings == nullptr) return refuse(*stream, "no frame settings (NULL)");
+    const int checked = guarded(*stream, [&] {
+        if (!stream->core->settings().track) throw ssl_stream::needs_track("frame", "track");
+        stream->fresh_director = iaassl_capi::checked_director(*settings);
+    });
+    // A refusal of the settings is the caller's, not the library's.
+    if (checked == IAASSL_STREAM_LIBRARY_FAILED) return IAASSL_STREAM_BAD_ARGUMENT;
+    if (checked == 0) stream->director = stream->fresh_director;
+    return checked;
+}
+
+int iaassl_stream_crop(IaaSslStream *stream, double time_s, IaaSslCrop *crop) {
+    if (stream == nullptr) return IAASSL_STREAM_BAD_ARGUMENT;
+    if (crop == nullptr) return refuse(*stream, "no crop to fill (NULL)");
+    if (!stream->director) return refuse(*stream, "no framing: call iaassl_stream_frame first");
+    if (!std::isfinite(time_s)) return refuse(*stream, "time_s: a video frame's time is a finite number of seconds");
+    return guarded(*stream, [&] { *crop = iaassl_capi::c_crop(stream->director->at(time_s)); });
+}
+
+const char *iaassl_stream_shot_name(IaaSslShot shot) {
+    switch (shot) {
+    case IAASSL_SHOT_ROOM:
+    case IAASSL_SHOT_GROUP:
+    case IAASSL_SHOT_PAIR:
+    case IAASSL_SHOT_SPEAKER: return ssl_stream::shot_word(static_cast<ssl_stream::Shot>(shot));
+    }
+    return "";
 }
 
 const char *iaassl_stream_last_error(const IaaSslStream *stream) {

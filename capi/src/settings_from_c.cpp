@@ -1,9 +1,6 @@
 #include "settings_from_c.h"
 
-#include <algorithm>
-#include <cstring>
-#include <string>
-
+#include "c_struct.h"
 #include "option_check.h"
 
 namespace iaassl_capi {
@@ -35,11 +32,6 @@ constexpr NumberField<double> kRealFields[] = {
 // What the first header held: a caller's settings are never smaller.
 constexpr std::size_t kFirstSize = offsetof(C, notes_user) + sizeof(void *);
 
-template <typename CoreEnum> struct Choice {
-    int c;
-    const char *name;
-    CoreEnum core;
-};
 constexpr Choice<ssl_stream::ArrayShape> kGeometries[] = {
     {IAASSL_LINEAR, "IAASSL_LINEAR", ssl_stream::ArrayShape::linear},
     {IAASSL_CIRCULAR, "IAASSL_CIRCULAR", ssl_stream::ArrayShape::circular},
@@ -48,18 +40,6 @@ constexpr Choice<ssl_stream::Mode> kModes[] = {
     {IAASSL_DIRECTION, "IAASSL_DIRECTION", ssl_stream::Mode::direction},
     {IAASSL_DELAYS, "IAASSL_DELAYS", ssl_stream::Mode::delays},
 };
-
-// "geometry: 7 not in {IAASSL_LINEAR, IAASSL_CIRCULAR}", as the tool's parser words a choice.
-template <typename CoreEnum, std::size_t N>
-CoreEnum chosen(const char *name, int value, const Choice<CoreEnum> (&choices)[N]) {
-    std::string names;
-    for (const auto &choice : choices) {
-        if (choice.c == value) return choice.core;
-        names += (names.empty() ? "" : ", ") + std::string(choice.name);
-    }
-    throw ssl_stream::StreamError(std::string(name) + ": " + std::to_string(value) +
-                                  " not in {" + names + "}");
-}
 
 template <typename Number, std::size_t N>
 void take_numbers(const C &c, Core &core, const NumberField<Number> (&fields)[N]) {
@@ -76,15 +56,6 @@ void give_defaults(const Core &core, C &c, const NumberField<Number> (&fields)[N
     for (const auto &field : fields) c.*field.c = core.*field.core;
 }
 
-C known_part(const C &caller) {
-    if (caller.size < kFirstSize || caller.size > sizeof(C))
-        throw ssl_stream::StreamError("size: " + std::to_string(caller.size) +
-                                      " is no size of IaaSslStreamSettings this library knows: fill "
-                                      "the settings with iaassl_stream_settings_init");
-    C settings = default_settings();
-    std::memcpy(&settings, &caller, std::min(caller.size, sizeof(C)));
-    return settings;
-}
 } // namespace
 
 IaaSslStreamSettings default_settings() {
@@ -93,10 +64,8 @@ IaaSslStreamSettings default_settings() {
     c.size = sizeof(C);
     c.channels = core.channels;
     c.rate = core.sample_rate;
-    for (const auto &choice : kGeometries)
-        if (choice.core == core.shape) c.geometry = choice.c;
-    for (const auto &choice : kModes)
-        if (choice.core == core.mode) c.mode = choice.c;
+    c.geometry = c_choice(core.shape, kGeometries);
+    c.mode = c_choice(core.mode, kModes);
     c.track = core.track;
     give_defaults(core, c, kIntFields);
     give_defaults(core, c, kRealFields);
@@ -104,7 +73,8 @@ IaaSslStreamSettings default_settings() {
 }
 
 ssl_stream::StreamSettings checked_settings(const IaaSslStreamSettings &caller) {
-    const C c = known_part(caller);
+    const C c = known_part(caller, kFirstSize, default_settings(), "IaaSslStreamSettings",
+                           "iaassl_stream_settings_init");
     Core core;
     core.channels = c.channels;
     core.sample_rate = c.rate;

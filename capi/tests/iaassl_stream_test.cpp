@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "frame/framing_director.h"
 #include "iaassl_stream.h"
 #include "ssl_scene.h"
 #include "window_stream.h"
@@ -177,6 +179,118 @@ TEST(IaaSslStreamTest, RefusalsSayWhy) {
     EXPECT_STREQ(iaassl_stream_last_error(nullptr), "no stream (NULL)");
     iaassl_stream_free(st);
     iaassl_stream_free(nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr(), "");
+}
+
+IaaSslFrameSettings frame_settings() {
+    IaaSslFrameSettings f;
+    iaassl_stream_frame_settings_init(&f);
+    f.width = 1920;
+    f.height = 1080;
+    f.reaction = 1; // shorter than a turn of the meeting
+    f.hold = 2;
+    return f;
+}
+
+// The crop at the end of each row and at video frames 1/30 s apart, after taking each row.
+std::vector<IaaSslCrop> crops_of(IaaSslStream *st, const Samples &samples, std::size_t chunk_frames) {
+    std::vector<IaaSslCrop> crops;
+    IaaSslRow row;
+    IaaSslCrop crop;
+    for (std::size_t at = 0; at < samples.size(); at += chunk_frames * 4) {
+        EXPECT_EQ(iaassl_stream_feed_s16(st, &samples[at], std::min(chunk_frames, (samples.size() - at) / 4)), 0);
+        while (iaassl_stream_next_row(st, &row) == 1)
+            for (double t = row.time_s + 0.256; t < row.time_s + 0.512; t += 1.0 / 30) {
+                EXPECT_EQ(iaassl_stream_crop(st, t, &crop), 0);
+                crops.push_back(crop);
+            }
+    }
+    return crops;
+}
+
+// The core's director fed the core's rows as iaassl_locate feeds it, against the C API in chunks.
+TEST(IaaSslStreamTest, CropsAreTheDirectorsFedTheToolsWay) {
+    const IaaSslStreamSettings s = settings(4, 1);
+    const Samples samples = meeting(s, {-20, 0, -20, 0});
+    ssl_stream::StreamSettings core;
+    core.track = true;
+    ssl_stream::WindowStream stream(core);
+    ssl_stream::Camera camera;
+    camera.width = 1920;
+    camera.height = 1080;
+    ssl_stream::FramingDirector director(camera, {1, 2, 8, 10, 2}, 16.0 / 9);
+    std::vector<ssl_stream::Framing> expected;
+    stream.feed(samples.data(), samples.size() / 4, [&](const ssl_stream::StreamRow &r) {
+        const double start_s = static_cast<double>(r.start_sample) / 16000;
+        director.add_window(start_s + 0.256, r.talkers);
+        for (double t = start_s + 0.256; t < start_s + 0.512; t += 1.0 / 30) expected.push_back(director.at(t));
+    });
+    std::set<std::string> shots;
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{4096}, samples.size() / 4}) {
+        IaaSslStream *st = iaassl_stream_new(&s, nullptr, 0);
+        const IaaSslFrameSettings f = frame_settings();
+        ASSERT_EQ(iaassl_stream_frame(st, &f), 0);
+        for (int run = 0; run < 2; ++run, iaassl_stream_reset(st)) { // the second framed afresh
+            const auto crops = crops_of(st, samples, chunk);
+            ASSERT_EQ(crops.size(), expected.size());
+            for (std::size_t i = 0; i < crops.size(); ++i) {
+                const ssl_stream::Framing &e = expected[i];
+                EXPECT_EQ(std::vector<int>({crops[i].x, crops[i].y, crops[i].width, crops[i].height}),
+                          std::vector<int>({e.crop.x, e.crop.y, e.crop.width, e.crop.height})) << i;
+                EXPECT_STREQ(iaassl_stream_shot_name(crops[i].shot), ssl_stream::shot_word(e.shot));
+                EXPECT_EQ(std::vector<int>(crops[i].ids, crops[i].ids + crops[i].n_ids), e.ids);
+                shots.insert(iaassl_stream_shot_name(crops[i].shot));
+            }
+        }
+        iaassl_stream_free(st);
+    }
+    EXPECT_EQ(shots, (std::set<std::string>{"room", "speaker", "pair"}));
+}
+
+// Each refusal of framing: a negative code, the reason in the tool's words, the stream unharmed.
+TEST(IaaSslStreamTest, FramingRefusalsSayWhy) {
+    struct Case {
+        void (*change)(IaaSslFrameSettings &);
+        const char *reason;
+    };
+    const Case cases[] = {
+        {[](IaaSslFrameSettings &f) { f.width = 1; }, "width: value 1 not in range 2 to 65536"},
+        {[](IaaSslFrameSettings &f) { f.fov = 180; }, "fov: value 180 not in range 10 to 170"},
+        {[](IaaSslFrameSettings &f) { f.max_zoom = NAN; }, "max_zoom: value nan not in range 1 to 8"},
+        {[](IaaSslFrameSettings &f) { f.group_after = 0; }, "group_after: value 0 not in range 0.5 to 600"},
+        {[](IaaSslFrameSettings &f) { f.lens = 2; }, "lens: 2 not in {IAASSL_RECTILINEAR, IAASSL_PANORAMA}"},
+        {[](IaaSslFrameSettings &f) { f.size = 16; }, "size: 16 is no size of IaaSslFrameSettings"},
+    };
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const IaaSslStreamSettings tracking = settings(4, 1), plain = settings(4, 0);
+    IaaSslStream *st = iaassl_stream_new(&tracking, nullptr, 0);
+    IaaSslCrop crop;
+    EXPECT_EQ(iaassl_stream_crop(st, 0, &crop), IAASSL_STREAM_BAD_ARGUMENT);
+    EXPECT_STREQ(iaassl_stream_last_error(st), "no framing: call iaassl_stream_frame first");
+    for (const Case &c : cases) {
+        IaaSslFrameSettings f = frame_settings();
+        c.change(f);
+        EXPECT_EQ(iaassl_stream_frame(st, &f), IAASSL_STREAM_BAD_ARGUMENT);
+        EXPECT_EQ(std::string(iaassl_stream_last_error(st)).substr(0, std::string(c.reason).size()), c.reason);
+    }
+    EXPECT_EQ(iaassl_stream_crop(st, 0, &crop), IAASSL_STREAM_BAD_ARGUMENT);
+    EXPECT_EQ(iaassl_stream_frame(st, nullptr), IAASSL_STREAM_BAD_ARGUMENT);
+    EXPECT_STREQ(iaassl_stream_last_error(st), "no frame settings (NULL)");
+    const IaaSslFrameSettings f = frame_settings();
+    ASSERT_EQ(iaassl_stream_frame(st, &f), 0);
+    EXPECT_EQ(iaassl_stream_crop(st, 0, nullptr), IAASSL_STREAM_BAD_ARGUMENT);
+    EXPECT_EQ(iaassl_stream_crop(st, NAN, &crop), IAASSL_STREAM_BAD_ARGUMENT);
+    EXPECT_EQ(iaassl_stream_crop(st, 0, &crop), 0);
+    EXPECT_EQ(std::vector<int>({crop.x, crop.y, crop.width, crop.height, crop.shot, crop.n_ids}),
+              std::vector<int>({0, 0, 1920, 1080, IAASSL_SHOT_ROOM, 0}));
+    iaassl_stream_free(st);
+    st = iaassl_stream_new(&plain, nullptr, 0);
+    EXPECT_EQ(iaassl_stream_frame(st, &f), IAASSL_STREAM_BAD_ARGUMENT);
+    EXPECT_STREQ(iaassl_stream_last_error(st), "frame requires track");
+    iaassl_stream_free(st);
+    EXPECT_EQ(iaassl_stream_frame(nullptr, &f), IAASSL_STREAM_BAD_ARGUMENT);
+    EXPECT_EQ(iaassl_stream_crop(nullptr, 0, &crop), IAASSL_STREAM_BAD_ARGUMENT);
     EXPECT_EQ(testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr(), "");
 }
 

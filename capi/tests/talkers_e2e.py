@@ -15,7 +15,9 @@ TALKERS = os.environ["IAASSL_TALKERS"]
 EMULATOR = os.environ.get("IAASSL_EMULATOR", "").split()
 MEETING = ["--room", 6, 5, 3, "--absorption", 0.6, "--snr", 30,
            "--talker", "noise", -50, "0.5-2.5,5-6.5", "--talker", "noise", 30, "3-4.5"]
-ROW = re.compile(r" *(\d+\.\d{3}) s  (\w+) *((?:  #\d+ +-?\d+\.\d(?: speaking)?)*)")
+PICTURE = "1920x1080"
+ROW = re.compile(r" *(\d+\.\d{3}) s  (\w+) *((?:  #\d+ +-?\d+\.\d(?: speaking)?)*)"
+                 r"  \| (\d+),(\d+) (\d+)x(\d+) (\w+)((?: #\d+)*)")
 TALKER = re.compile(r"#(\d+) +(-?\d+\.\d)( speaking)?")
 
 
@@ -27,7 +29,7 @@ def run(*args, stdin=None):
 
 
 class ExampleTest(unittest.TestCase):
-    def test_the_example_prints_the_tools_talkers(self):
+    def test_the_example_prints_the_tools_talkers_and_crops(self):
         for geometry, spacing in (("linear", 5), ("circular", 6)):
             with self.subTest(geometry=geometry), tempfile.TemporaryDirectory() as work:
                 wav = os.path.join(work, "meeting.wav")
@@ -36,16 +38,20 @@ class ExampleTest(unittest.TestCase):
                     raw = w.readframes(w.getnframes())
                 tool = [json.loads(line) for line in run(
                     LOCATE, "-", "--raw-rate", 16000, "--raw-channels", 4, "--geometry", geometry,
-                    "--spacing", spacing, "--track", "--format", "jsonl", stdin=raw).splitlines()]
+                    "--spacing", spacing, "--track", "--frame", PICTURE, "--format", "jsonl",
+                    stdin=raw).splitlines()]
                 expected = [(f"{o['time_s']:.3f}", o["outcome"],
-                             [(t["id"], f"{t['angle']:.1f}", t["speaking"]) for t in o["talkers"]]) for o in tool]
+                             [(t["id"], f"{t['angle']:.1f}", t["speaking"]) for t in o["talkers"]],
+                             [o["x"], o["y"], o["width"], o["height"]], o["shot"], o["ids"]) for o in tool]
                 printed = []
-                for line in run(TALKERS, 4, 16000, geometry, spacing, stdin=raw).splitlines():
+                for line in run(TALKERS, 4, 16000, geometry, spacing, PICTURE, stdin=raw).splitlines():
                     m = ROW.fullmatch(line)
                     self.assertTrue(m, line)
-                    printed.append((m[1], m[2], [(int(t[0]), t[1], bool(t[2])) for t in TALKER.findall(m[3])]))
+                    printed.append((m[1], m[2], [(int(t[0]), t[1], bool(t[2])) for t in TALKER.findall(m[3])],
+                                    [int(m[i]) for i in range(4, 8)], m[8], [int(i) for i in re.findall(r"\d+", m[9])]))
                 self.assertEqual(printed, expected)
                 self.assertEqual(max(len(row[2]) for row in printed), 2)
+                self.assertIn("speaker", {row[4] for row in printed})
 
 
 if __name__ == "__main__":

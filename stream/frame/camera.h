@@ -24,6 +24,8 @@ struct Camera {
     bool mirror = false;         // microphone 0 on the picture's right
 };
 
+// A picture's width or height, pixels: beyond any sensor, and well within an int's even pixels.
+constexpr OptionRange kPictureSide{2, 1 << 16};
 // The horizontal field of view a rectilinear lens may have: wider is no longer rectilinear.
 constexpr OptionRange kFovDeg{10, 170};
 // Once round either way: the array turned any way against the lens.

@@ -10,8 +10,8 @@ namespace tools {
 namespace {
 using ssl_stream::OptionRange;
 
-// The largest picture side: beyond any sensor, and well within an int's even pixels.
-constexpr int kLargestSide = 1 << 16;
+constexpr int kLargestSide = static_cast<int>(ssl_stream::kPictureSide.highest);
+constexpr int kSmallestSide = static_cast<int>(ssl_stream::kPictureSide.lowest);
 
 const std::regex &picture_pattern() {
     static const std::regex pattern("([1-9][0-9]{0,5})x([1-9][0-9]{0,5})");
@@ -19,10 +19,13 @@ const std::regex &picture_pattern() {
 }
 
 std::string picture_problem(const std::string &text) {
+    const auto fits = [](const std::string &side) {
+        return std::stoi(side) >= kSmallestSide && std::stoi(side) <= kLargestSide;
+    };
     std::smatch m;
-    if (!std::regex_match(text, m, picture_pattern()) || std::stoi(m[1]) < 2 || std::stoi(m[2]) < 2 ||
-        std::stoi(m[1]) > kLargestSide || std::stoi(m[2]) > kLargestSide)
-        return "a picture size is WIDTHxHEIGHT, each 2 to " + std::to_string(kLargestSide) + " pixels: " + text;
+    if (!std::regex_match(text, m, picture_pattern()) || !fits(m[1]) || !fits(m[2]))
+        return "a picture size is WIDTHxHEIGHT, each " + std::to_string(kSmallestSide) + " to " +
+               std::to_string(kLargestSide) + " pixels: " + text;
     return "";
 }
 
