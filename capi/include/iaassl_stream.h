@@ -77,6 +77,7 @@ typedef struct IaaSslStreamSettings {
     int mode;                 /* an IaaSslMode */
     int track;                /* non-zero: follow the talkers (direction mode only) */
     double forget;            /* seconds a talker not heard is kept: 0.1 to 86400; needs track */
+    double remember;          /* seconds where a forgotten talker was stays theirs: 0 to 86400 */
     int max_talkers;          /* talkers known at once: 1 to 16; needs track */
     IaaSslNoteCallback notes; /* where the library's notes go; NULL drops them */
     void *notes_user;         /* handed to notes as it is */
@@ -139,7 +140,7 @@ typedef struct IaaSslCrop {
 typedef struct IaaSslStream IaaSslStream;
 
 /* The defaults of iaassl_locate: 4 channels, 16000 Hz, IAASSL_LINEAR, 5 cm, 25 degrees, -80 dB,
- * 32 frames, IAASSL_DIRECTION, no tracking (forget 30 s, 4 talkers), no notes. */
+ * 32 frames, IAASSL_DIRECTION, no tracking (forget 30 s, remember 1800 s, 4 talkers), no notes. */
 void iaassl_stream_settings_init(IaaSslStreamSettings *settings);
 
 /* A stream for the settings, or NULL with the reason in why (NUL-terminated, cut to why_size;

@@ -27,6 +27,7 @@ constexpr NumberField<int> kIntFields[] = {
 constexpr NumberField<double> kRealFields[] = {
     {"spacing_cm", &C::spacing_cm, &Core::spacing_cm, ssl_stream::kSpacingCm, false},
     {"forget", &C::forget, &Core::forget_s, ssl_stream::kForgetS, true},
+    {"remember", &C::remember, &Core::remember_s, ssl_stream::kRememberS, true},
 };
 
 // What the first header held: a caller's settings are never smaller.

@@ -147,6 +147,7 @@ TEST(IaaSslStreamTest, RefusalsSayWhy) {
         {[](IaaSslStreamSettings &s) { s.spacing_cm = NAN; }, "spacing_cm: value nan not in range 0.5 to 25"},
         {[](IaaSslStreamSettings &s) { s.max_talkers = 17; }, "max_talkers: value 17 not in range 1 to 16"},
         {[](IaaSslStreamSettings &s) { s.forget = 5; }, "forget requires track"},
+        {[](IaaSslStreamSettings &s) { s.remember = 60; }, "remember requires track"},
         {[](IaaSslStreamSettings &s) { s.geometry = 7; },
          "geometry: 7 not in {IAASSL_LINEAR, IAASSL_CIRCULAR}"},
         {[](IaaSslStreamSettings &s) { s.track = 1, s.mode = IAASSL_DELAYS; }, "tracking talkers needs the direction mode"},
