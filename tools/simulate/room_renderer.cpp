@@ -33,7 +33,7 @@ void RoomRenderer::convolve_step(std::int64_t first, float *out) {
     }
     const std::int64_t available = std::clamp<std::int64_t>(source_.length() - first, 0, kStep);
     if (available > 0) source_.read(step_.data(), static_cast<std::size_t>(available));
-    std::fill(step_.begin() + available, step_.end(), 0.0f);
+    std::fill(step_.begin() + static_cast<std::ptrdiff_t>(available), step_.end(), 0.0f);
     convolver_.add_next(step_.data(), out);
 }
 
